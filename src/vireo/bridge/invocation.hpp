@@ -1,0 +1,95 @@
+#pragma once
+// One call from the page, as both transports hand it to authorization and
+// dispatch, and the one-shot responder that answers it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vireo/url/url.hpp"
+
+namespace vireo::bridge {
+
+using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::json;
+
+// Request headers in arrival order. Lookup ignores ASCII case.
+class Headers {
+public:
+    void add(std::string name, std::string value) {
+        entries_.emplace_back(std::move(name), std::move(value));
+    }
+    const std::string* find(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// A JSON value or raw bytes.
+using Body = std::variant<Json, Bytes>;
+
+// What a handler answers: success with JSON text, success with raw bytes, or
+// failure with a JSON value (its JSON text is stored).
+struct Response {
+    enum class Kind { OkJson, OkBytes, Error };
+    Kind kind = Kind::OkJson;
+    std::string json;  // OkJson and Error: JSON text
+    Bytes bytes;       // OkBytes
+
+    static Response ok(const Json& value) { return {Kind::OkJson, value.dump(), {}}; }
+    static Response ok_json_text(std::string text) { return {Kind::OkJson, std::move(text), {}}; }
+    static Response ok_bytes(Bytes data) { return {Kind::OkBytes, {}, std::move(data)}; }
+    static Response error(const Json& value) { return {Kind::Error, value.dump(), {}}; }
+    // Failure whose value is a JSON string holding `message`.
+    static Response error_message(std::string_view message) {
+        return error(Json(std::string(message)));
+    }
+};
+
+// Takes exactly one response. Usable from any thread; a second response is
+// ignored. Dropping a responder unused sends nothing: the page's call stays
+// pending, as the bridge has no timeout.
+class Responder {
+public:
+    using Sink = std::function<void(Response)>;
+    Responder() = default;
+    explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+
+    void respond(Response response) const {
+        if (!state_ || state_->used.exchange(true)) return;
+        auto sink = std::move(state_->sink);
+        if (sink) sink(std::move(response));
+    }
+    bool used() const { return state_ && state_->used.load(); }
+
+private:
+    struct State {
+        explicit State(Sink s) : sink(std::move(s)) {}
+        Sink sink;
+        std::atomic<bool> used{false};
+    };
+    std::shared_ptr<State> state_;
+};
+
+struct Invocation {
+    std::string command;          // command key, e.g. "plugin:window|set_size"
+    std::uint32_t callback = 0;   // success callback identifier
+    std::uint32_t error = 0;      // failure callback identifier
+    url::Url origin;              // origin URL of the calling page
+    Body body;                    // payload
+    Headers headers;
+    std::string invoke_key;
+    std::string webview_label;    // the web view that received the call
+    Responder responder;
+};
+
+}  // namespace vireo::bridge
