@@ -1,0 +1,115 @@
+// The transport behind the internals object's `postMessage`. An invocation
+// goes as a POST on the `ipc` scheme; once that fails in this page load (a
+// content security policy that blocks the scheme, say), this and every later
+// message is posted to the native `ipc` handler instead and answered by a
+// callback script.
+//
+// The invoke key lives only in this closure. It never becomes a property of a
+// page object, and `fetch`, `JSON.stringify` and the native handler are taken
+// before any page script runs, so a page library that wraps them later (as
+// request loggers do) never sees it.
+(function () {
+  'use strict';
+  const internals = window.__VIREO_INTERNALS__;
+  const invokeKey = __TEMPLATE_invoke_key__;
+  const fetchIpc = typeof window.fetch === 'function' ? window.fetch.bind(window) : undefined;
+  const stringify = JSON.stringify;
+  const nativeHandler = window.ipc;
+
+  const TO_IPC_KEY = '__VIREO_TO_IPC_KEY__';
+  const JSON_TYPE = 'application/json';
+  const BYTES_TYPE = 'application/octet-stream';
+
+  // Set by the first failed fetch; lasts until the page is reloaded.
+  let customProtocolIpcBlocked = false;
+
+  function replacer(_key, value) {
+    if (value !== null && typeof value === 'object') {
+      if (typeof value[TO_IPC_KEY] === 'function') return value[TO_IPC_KEY]();
+      if (value instanceof Map) return Object.fromEntries(value);
+      if (value instanceof Uint8Array) return Array.from(value);
+      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+    }
+    return value;
+  }
+
+  function processIpcMessage(value) {
+    if (value instanceof ArrayBuffer || ArrayBuffer.isView(value) || Array.isArray(value)) {
+      return { contentType: BYTES_TYPE, data: value };
+    }
+    return { contentType: JSON_TYPE, data: stringify(value, replacer) };
+  }
+
+  // The caller's headers (a record, a Headers object or a list of pairs),
+  // then ours, which replace any caller header of the same name.
+  function requestHeaders(custom, own) {
+    const headers = {};
+    if (custom) {
+      const ownNames = new Set(Object.keys(own).map((name) => name.toLowerCase()));
+      const pairs = typeof custom[Symbol.iterator] === 'function' ? custom : Object.entries(custom);
+      for (const [name, value] of pairs) {
+        if (!ownNames.has(String(name).toLowerCase())) headers[name] = value;
+      }
+    }
+    for (const name of Object.keys(own)) headers[name] = own[name];
+    return headers;
+  }
+
+  async function readBody(response) {
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
+    if (contentType === JSON_TYPE) return response.json();
+    if (contentType === 'text/plain') return response.text();
+    return response.arrayBuffer();
+  }
+
+  function sendByHandler(message) {
+    const { cmd, callback, error, payload, options } = message;
+    const record = {
+      cmd,
+      callback,
+      error,
+      options: { ...options, customProtocolIpcBlocked },
+      payload,
+      __VIREO_INVOKE_KEY__: invokeKey,
+    };
+    nativeHandler.postMessage(processIpcMessage(record).data);
+  }
+
+  async function sendByFetch(message) {
+    const { cmd, callback, error, payload, options } = message;
+    const { contentType, data } = processIpcMessage(payload);
+    const headers = requestHeaders(options && options.headers, {
+      'Content-Type': contentType,
+      'Vireo-Callback': String(callback),
+      'Vireo-Error': String(error),
+      'Vireo-Invoke-Key': invokeKey,
+    });
+    const url = internals.convertFileSrc(cmd, 'ipc');
+    const response = await fetchIpc(url, { method: 'POST', body: data, headers });
+    const id = response.headers.get('Vireo-Response') === 'ok' ? callback : error;
+    return { id, value: await readBody(response) };
+  }
+
+  async function postMessage(message) {
+    if (!customProtocolIpcBlocked) {
+      let answer;
+      try {
+        answer = await sendByFetch(message);
+      } catch (reason) {
+        console.warn(
+          '[Vireo] IPC custom protocol failed, falling back to the ipc message handler ' +
+            'for the rest of this page load:',
+          reason,
+        );
+        customProtocolIpcBlocked = true;
+      }
+      if (answer) {
+        internals.runCallback(answer.id, answer.value);
+        return;
+      }
+    }
+    sendByHandler(message);
+  }
+
+  Object.defineProperty(internals, 'postMessage', { value: postMessage });
+})();
