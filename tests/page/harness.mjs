@@ -79,12 +79,20 @@ export function installationScripts({ freezePrototype = false, zoomHotkeys = fal
   return scripts;
 }
 
-// An answer of the `ipc` scheme as the shell's responder writes it.
-export function ipcResponse({ kind = 'ok', contentType = 'application/json', body = 'null' } = {}) {
+// An answer of the `ipc` scheme as the shell's responder writes it. A `kind`
+// or `contentType` given as undefined leaves that header out.
+export function ipcResponse(options = {}) {
+  const { kind, contentType, body, status } = {
+    kind: 'ok',
+    contentType: 'application/json',
+    body: 'null',
+    status: 200,
+    ...options,
+  };
   const headers = { 'Access-Control-Expose-Headers': brand.kResponseHeader };
   if (kind !== undefined) headers[brand.kResponseHeader] = kind;
   if (contentType !== undefined) headers['Content-Type'] = contentType;
-  return new Response(body, { status: 200, headers });
+  return new Response(body, { status, headers });
 }
 
 export const plain = (value) => structuredClone(value);
@@ -94,13 +102,15 @@ export const plain = (value) => structuredClone(value);
 // `answer(request)` plays the `ipc` scheme: it gets the recorded request and
 // returns a Response (or throws / rejects, as a blocked fetch does). Every
 // fetch and every text posted to the native handler is recorded, and so is
-// every console warning and error of the page.
+// every console warning and error of the page. `nativeHandler(text)` sees
+// each text posted to the native handler after it is recorded.
 export function createPage({
   answer = () => ipcResponse(),
   scripts,
   templates = TEMPLATE_VALUES,
   html = '<!doctype html><html><head></head><body></body></html>',
   beforeScripts,
+  nativeHandler = () => {},
   ...options
 } = {}) {
   const virtualConsole = new VirtualConsole();
@@ -119,6 +129,7 @@ export function createPage({
     value: Object.freeze({
       postMessage(text) {
         page.posted.push(text);
+        nativeHandler(text);
       },
     }),
   });
