@@ -1,0 +1,176 @@
+#pragma once
+// Reading typed command arguments out of an invocation's payload, with the
+// failure texts every command shares:
+//
+//   invalid args `<key>` for command `<command>`: <inner text>
+//
+// where the inner text is the JSON reader's message ("invalid type: integer
+// `1`, expected a boolean", "command x missing required key y", ...).
+//
+// Each argument type has a Decoder<T> with `static Result<T> decode(const
+// Json&)` whose error is the inner text. Decoders exist for bool, every
+// integer width, float, double, std::string, Json (any value) and
+// std::optional<T>; a command group adds one for each record it reads, using
+// `field` for the members:
+//
+//   template <> struct Decoder<Position> {
+//       static Result<Position> decode(const Json& v) {
+//           if (!v.is_object()) return invalid_type(v, "struct Position");
+//           auto x = field<double>(v, "x"); if (!x) return std::move(x).error();
+//           ...
+//       }
+//   };
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "vireo/base/result.hpp"
+#include "vireo/bridge/invocation.hpp"
+
+namespace vireo::bridge::args {
+
+// How the reader names a value it did not expect: null, boolean `true`,
+// integer `-3`, floating point `1.5`, string "s", sequence, map.
+std::string unexpected(const Json& value);
+
+// "invalid type: <unexpected>, expected <expected>"
+Error invalid_type(const Json& value, std::string_view expected);
+// "invalid value: <unexpected>, expected <expected>" (a number out of range)
+Error invalid_value(const Json& value, std::string_view expected);
+// "missing field `<key>`", for a member of a record
+Error missing_field(std::string_view key);
+
+// "invalid args `<key>` for command `<command>`: <inner>"
+std::string failure_text(std::string_view key, std::string_view command, std::string_view inner);
+// The inner texts for a payload without the key and for a bytes payload.
+std::string missing_key_text(std::string_view command, std::string_view key);
+std::string bytes_payload_text(std::string_view command, std::string_view key);
+
+template <class T>
+struct Decoder;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+Result<T> decode(const Json& value) {
+    return Decoder<T>::decode(value);
+}
+
+template <>
+struct Decoder<bool> {
+    static Result<bool> decode(const Json& value) {
+        if (value.is_boolean()) return value.get<bool>();
+        return invalid_type(value, "a boolean");
+    }
+};
+
+template <>
+struct Decoder<std::string> {
+    static Result<std::string> decode(const Json& value) {
+        if (value.is_string()) return value.get<std::string>();
+        return invalid_type(value, "a string");
+    }
+};
+
+template <>
+struct Decoder<Json> {
+    static Result<Json> decode(const Json& value) { return value; }
+};
+
+namespace detail {
+// "u8", "i32", ...: the names the reader gives the integer widths.
+template <class T>
+std::string integer_name() {
+    return (std::is_signed_v<T> ? "i" : "u") + std::to_string(sizeof(T) * 8);
+}
+}  // namespace detail
+
+template <class T>
+    requires(std::integral<T> && !std::same_as<T, bool>)
+struct Decoder<T> {
+    static Result<T> decode(const Json& value) {
+        using Limits = std::numeric_limits<T>;
+        if (value.is_number_unsigned()) {
+            auto number = value.get<std::uint64_t>();
+            if (number <= static_cast<std::uint64_t>(Limits::max())) return static_cast<T>(number);
+            return invalid_value(value, detail::integer_name<T>());
+        }
+        if (value.is_number_integer()) {
+            auto number = value.get<std::int64_t>();
+            if (std::cmp_greater_equal(number, Limits::min()) && std::cmp_less_equal(number, Limits::max())) {
+                return static_cast<T>(number);
+            }
+            return invalid_value(value, detail::integer_name<T>());
+        }
+        return invalid_type(value, detail::integer_name<T>());
+    }
+};
+
+template <class T>
+    requires std::floating_point<T>
+struct Decoder<T> {
+    static Result<T> decode(const Json& value) {
+        if (value.is_number()) return static_cast<T>(value.get<double>());
+        return invalid_type(value, sizeof(T) == 4 ? "f32" : "f64");
+    }
+};
+
+// Null reads as nothing; anything else must read as T.
+template <class T>
+struct Decoder<std::optional<T>> {
+    static Result<std::optional<T>> decode(const Json& value) {
+        if (value.is_null()) return std::optional<T>();
+        auto inner = Decoder<T>::decode(value);
+        if (!inner) return std::move(inner).error();
+        return std::optional<T>(std::move(inner).value());
+    }
+};
+
+// A member of a record. A missing member is an error, unless T is optional.
+template <class T>
+Result<T> field(const Json& object, std::string_view key) {
+    auto it = object.is_object() ? object.find(key) : object.end();
+    if (it == object.end()) {
+        if constexpr (IsOptional<T>::value) {
+            return T();
+        } else {
+            return missing_field(key);
+        }
+    }
+    return Decoder<T>::decode(*it);
+}
+
+// The command argument under `key` of the payload, or the complete failure
+// text to answer the page with.
+template <class T>
+Result<T> get(std::string_view command, const Body& body, std::string_view key) {
+    const Json* payload = std::get_if<Json>(&body);
+    if (payload == nullptr) return make_error(failure_text(key, command, bytes_payload_text(command, key)));
+    auto it = payload->is_object() ? payload->find(key) : payload->end();
+    if (it == payload->end()) {
+        if constexpr (IsOptional<T>::value) {
+            return T();
+        } else {
+            return make_error(failure_text(key, command, missing_key_text(command, key)));
+        }
+    }
+    auto value = Decoder<T>::decode(*it);
+    if (!value) return make_error(failure_text(key, command, value.error().message));
+    return value;
+}
+
+template <class T>
+Result<T> get(const Invocation& invocation, std::string_view command, std::string_view key) {
+    return get<T>(command, invocation.body, key);
+}
+
+}  // namespace vireo::bridge::args

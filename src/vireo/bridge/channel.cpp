@@ -1,0 +1,162 @@
+#include "vireo/bridge/channel.hpp"
+
+#include <utility>
+
+#include "vireo/brand.hpp"
+#include "vireo/bridge/callback_script.hpp"
+#include "vireo/bridge/text.hpp"
+
+namespace vireo::bridge {
+
+// ---- queue ----
+
+std::uint32_t ChannelDataQueue::push(ChannelData data) {
+    std::uint32_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(id, std::move(data));
+    return id;
+}
+
+std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return std::nullopt;
+    ChannelData data = std::move(it->second);
+    entries_.erase(it);
+    return data;
+}
+
+std::size_t ChannelDataQueue::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+// ---- scripts ----
+
+namespace {
+
+std::string object_literal(std::string_view message, std::uint32_t index) {
+    std::string out = "{ message: ";
+    out += message;
+    out += ", index: ";
+    out += std::to_string(index);
+    out += " }";
+    return out;
+}
+
+}  // namespace
+
+std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index) {
+    return run_callback_script(id, object_literal(json, index));
+}
+
+std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index) {
+    return run_callback_script(id, object_literal("new Uint8Array(" + Json(bytes).dump() + ").buffer", index));
+}
+
+std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id, std::uint32_t index) {
+    const std::string internals = "window." + std::string(brand::kInternals);
+    Json headers = Json::object();
+    headers[std::string(brand::kChannelIdHeader)] = std::to_string(data_id);
+    std::string out = internals + ".invoke(";
+    out += Json(std::string(brand::kChannelFetchCommand)).dump();
+    out += ", null, { headers: ";
+    out += headers.dump();
+    out += " }).then((message) => ";
+    out += run_callback_script(id, object_literal("message", index));
+    out += ").catch(console.error)";
+    return out;
+}
+
+std::string channel_end_script(std::uint32_t id, std::uint32_t count) {
+    return run_callback_script(id, "{ end: true, index: " + std::to_string(count) + " }");
+}
+
+// ---- channel ----
+
+Result<std::uint32_t> parse_channel_id(std::string_view text) {
+    if (text.substr(0, kChannelPrefix.size()) != kChannelPrefix) return make_error("invalid channel string");
+    auto id = text::parse_u32(text.substr(kChannelPrefix.size()));
+    if (!id) return make_error("invalid channel ID");
+    return *id;
+}
+
+struct Channel::State {
+    State(ChannelContext c, std::string label, std::uint32_t channel_id)
+        : context(std::move(c)), webview_label(std::move(label)), id(channel_id) {}
+
+    // The channel is released: tell the page how many messages there were.
+    ~State() {
+        if (context.evaluate) (void)context.evaluate(webview_label, channel_end_script(id, next_index.load()));
+    }
+
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    Result<void> deliver_direct(std::string script) { return context.evaluate(webview_label, std::move(script)); }
+
+    // Parks the data and lets the page fetch it; the entry is dropped again
+    // when the script cannot run, as nobody could fetch it then.
+    Result<void> deliver_parked(ChannelData data, std::uint32_t index) {
+        std::uint32_t data_id = context.queue->push(std::move(data));
+        auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index));
+        if (!result) context.queue->take(data_id);
+        return result;
+    }
+
+    ChannelContext context;
+    std::string webview_label;
+    std::uint32_t id;
+    std::atomic<std::uint32_t> next_index{0};
+};
+
+Channel::Channel(ChannelContext context, std::string webview_label, std::uint32_t id)
+    : state_(std::make_shared<State>(std::move(context), std::move(webview_label), id)) {}
+
+std::uint32_t Channel::id() const { return state_->id; }
+const std::string& Channel::webview_label() const { return state_->webview_label; }
+std::uint32_t Channel::sent() const { return state_->next_index.load(); }
+
+Result<void> Channel::send_json_text(std::string json) {
+    if (!Json::accept(json)) return make_error("channel message is not JSON");
+    std::uint32_t index = state_->next_index.fetch_add(1);
+    if (json.size() < kChannelJsonDirectLimit) {
+        return state_->deliver_direct(channel_message_script(state_->id, json, index));
+    }
+    return state_->deliver_parked(JsonText{std::move(json)}, index);
+}
+
+Result<void> Channel::send(const Json& value) { return send_json_text(value.dump()); }
+
+Result<void> Channel::send_bytes(Bytes bytes) {
+    std::uint32_t index = state_->next_index.fetch_add(1);
+    if (bytes.size() < kChannelBytesDirectLimit) {
+        return state_->deliver_direct(channel_bytes_script(state_->id, bytes, index));
+    }
+    return state_->deliver_parked(std::move(bytes), index);
+}
+
+Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,
+                                 ChannelContext context, std::string webview_label) {
+    auto text = args::get<std::string>(command, body, key);
+    if (!text) return std::move(text).error();
+    auto id = parse_channel_id(*text);
+    if (!id) {
+        return make_error("invalid channel value `" + *text + "`, expected a string in the `" +
+                          std::string(kChannelPrefix) + "ID` format");
+    }
+    return Channel(std::move(context), std::move(webview_label), *id);
+}
+
+Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue) {
+    const std::string* header = headers.find(brand::kChannelIdHeader);
+    std::optional<std::uint32_t> id;
+    if (header != nullptr && text::is_visible_ascii(*header)) id = text::parse_u32(*header);
+    if (!id) return Response::error_message("missing channel id header");
+    auto data = queue.take(*id);
+    if (!data) return Response::error_message("data not found");
+    if (auto* json = std::get_if<JsonText>(&*data)) return Response::ok_json_text(std::move(json->text));
+    return Response::ok_bytes(std::get<Bytes>(std::move(*data)));
+}
+
+}  // namespace vireo::bridge

@@ -1,0 +1,128 @@
+#pragma once
+// Channels: a page callback registered without the once flag, through which
+// a command sends any number of messages { message, index } and, when it
+// lets the channel go, one { end: true, index: <count> }.
+//
+// Small messages travel inside the script that calls the callback; larger
+// ones wait in the application-wide channel data queue until the page
+// fetches them with the channel-data fetch command.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "vireo/base/result.hpp"
+#include "vireo/bridge/args.hpp"
+#include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/script_evaluator.hpp"
+
+namespace vireo::bridge {
+
+inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
+// Messages shorter than these go straight into the callback script.
+inline constexpr std::size_t kChannelJsonDirectLimit = 8192;
+inline constexpr std::size_t kChannelBytesDirectLimit = 1024;
+
+// A pending channel message: JSON text or raw bytes.
+struct JsonText {
+    std::string text;
+};
+using ChannelData = std::variant<JsonText, Bytes>;
+
+// Messages waiting for the page to fetch them. Shared by every web view;
+// the lock is held for one insertion or removal only.
+class ChannelDataQueue {
+public:
+    // Stores `data` under a fresh identifier (from a counter that starts at
+    // 0 and wraps at 2^32) and returns the identifier.
+    std::uint32_t push(ChannelData data);
+    // Removes and returns the entry.
+    std::optional<ChannelData> take(std::uint32_t id);
+    std::size_t size() const;
+
+private:
+    std::atomic<std::uint32_t> next_id_{0};
+    mutable std::mutex mutex_;
+    std::unordered_map<std::uint32_t, ChannelData> entries_;
+};
+
+// What a channel needs of the shell.
+struct ChannelContext {
+    ScriptEvaluator evaluate;
+    std::shared_ptr<ChannelDataQueue> queue;
+};
+
+// "__CHANNEL__:<decimal u32>", a leading "+" allowed.
+// For a channel inside an argument record: the error is "invalid channel
+// string" without the prefix, "invalid channel ID" for a bad number.
+Result<std::uint32_t> parse_channel_id(std::string_view text);
+
+// A channel identifier read from inside an argument record (see the
+// Decoder below); the command then opens the Channel with its context.
+struct ChannelId {
+    std::uint32_t value = 0;
+    friend bool operator==(ChannelId, ChannelId) = default;
+};
+
+// A handle to one channel; copies share the index counter, and the end
+// message is sent when the last copy goes. Usable from any thread.
+class Channel {
+public:
+    Channel(ChannelContext context, std::string webview_label, std::uint32_t id);
+
+    std::uint32_t id() const;
+    const std::string& webview_label() const;
+
+    // Sends JSON text (which must be valid JSON), a JSON value or raw bytes.
+    // Fails when the text is not JSON or the script cannot be evaluated.
+    Result<void> send_json_text(std::string json);
+    Result<void> send(const Json& value);
+    Result<void> send_bytes(Bytes bytes);
+
+    // Messages sent so far (failed sends included: each takes an index).
+    std::uint32_t sent() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// The top-level channel argument `key` of a command: a JSON string holding a
+// channel identifier text. A value that is not a string fails with the
+// shared argument failure text; a string of another form with "invalid
+// channel value `<string>`, expected a string in the `__CHANNEL__:ID`
+// format".
+Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,
+                                 ChannelContext context, std::string webview_label);
+
+// The channel-data fetch command: takes the entry named by the channel-id
+// header out of the queue.
+Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue);
+
+// The scripts a channel evaluates (exposed for the tests and the shell).
+std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index);
+std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index);
+std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id, std::uint32_t index);
+std::string channel_end_script(std::uint32_t id, std::uint32_t count);
+
+namespace args {
+// A channel inside a record: a string, read by parse_channel_id.
+template <>
+struct Decoder<ChannelId> {
+    static Result<ChannelId> decode(const Json& value) {
+        if (!value.is_string()) return invalid_type(value, "a string");
+        auto id = parse_channel_id(value.get_ref<const std::string&>());
+        if (!id) return std::move(id).error();
+        return ChannelId{*id};
+    }
+};
+}  // namespace args
+
+}  // namespace vireo::bridge

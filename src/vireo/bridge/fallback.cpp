@@ -1,0 +1,111 @@
+#include "vireo/bridge/fallback.hpp"
+
+#include <utility>
+
+#include "vireo/brand.hpp"
+#include "vireo/bridge/args.hpp"
+#include "vireo/bridge/callback_script.hpp"
+#include "vireo/bridge/text.hpp"
+#include "vireo/url/url.hpp"
+
+namespace vireo::bridge {
+namespace {
+
+Result<void> read_options(const Json& message, Headers& headers) {
+    auto found = message.find("options");
+    if (found == message.end() || found->is_null()) return {};
+    const Json& options = *found;
+    if (!options.is_object()) return args::invalid_type(options, "struct Options");
+
+    // Read only to check its type: on this platform every answer of this
+    // transport is a callback script, whatever the page says.
+    auto blocked = args::field<std::optional<bool>>(options, "customProtocolIpcBlocked");
+    if (!blocked) return std::move(blocked).error();
+
+    auto list = options.find("headers");
+    if (list == options.end() || list->is_null()) return {};
+    if (!list->is_object()) return args::invalid_type(*list, "a map");
+    for (const auto& [name, value] : list->items()) {
+        if (!value.is_string()) return args::invalid_type(value, "a string");
+        const auto& text = value.get_ref<const std::string&>();
+        if (!text::is_http_header_name(name) || !text::is_http_header_value(text)) {
+            return make_error("invalid header `" + name + "` `" + text + "`");
+        }
+        headers.add(name, text);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<Invocation> parse_fallback_message(std::string_view text) {
+    Json message;
+    try {
+        message = Json::parse(text);
+    } catch (const Json::exception& e) {
+        return make_error(text::json_reader_message(e.what()));
+    }
+    if (!message.is_object()) return args::invalid_type(message, "struct InvokeMessage");
+
+    Invocation invocation;
+    auto command = args::field<std::string>(message, "cmd");
+    if (!command) return std::move(command).error();
+    invocation.command = std::move(*command);
+
+    auto callback = args::field<std::uint32_t>(message, "callback");
+    if (!callback) return std::move(callback).error();
+    invocation.callback = *callback;
+    auto error = args::field<std::uint32_t>(message, "error");
+    if (!error) return std::move(error).error();
+    invocation.error = *error;
+
+    auto options = read_options(message, invocation.headers);
+    if (!options) return options.error();
+
+    auto invoke_key = args::field<std::string>(message, brand::kInvokeKeyField);
+    if (!invoke_key) return std::move(invoke_key).error();
+    invocation.invoke_key = std::move(*invoke_key);
+
+    auto payload = message.find("payload");
+    if (payload == message.end()) return args::missing_field("payload");
+    invocation.body = std::move(*payload);
+    return invocation;
+}
+
+std::string json_error_script(std::string_view reader_message) {
+    std::string text = "JSON error: ";
+    text += reader_message;
+    // Replace rather than fail on bytes that are not UTF-8: the message
+    // quotes the page's text.
+    return "console.error(" + Json(text).dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+}
+
+std::string fallback_answer_script(const Response& response, std::uint32_t callback, std::uint32_t error) {
+    switch (response.kind) {
+        case Response::Kind::OkJson: return callback_script(callback, response.json);
+        case Response::Kind::OkBytes: return callback_script(callback, Json(response.bytes).dump());
+        case Response::Kind::Error: break;
+    }
+    return callback_script(error, response.json);
+}
+
+Responder make_fallback_responder(ScriptEvaluator evaluate, std::string webview_label, std::uint32_t callback,
+                                  std::uint32_t error) {
+    return Responder([evaluate = std::move(evaluate), label = std::move(webview_label), callback,
+                      error](Response response) {
+        // The page has no one to tell if this fails: its web view is gone.
+        (void)evaluate(label, fallback_answer_script(response, callback, error));
+    });
+}
+
+FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_url, WebViewState state) {
+    if (state == WebViewState::gone) return FallbackIgnored{};
+    auto invocation = parse_fallback_message(text);
+    if (!invocation) return FallbackScript{json_error_script(invocation.error().message)};
+    auto origin = url::parse(sender_url);
+    if (!origin) return FallbackIgnored{};
+    invocation->origin = std::move(*origin);
+    return std::move(invocation).value();
+}
+
+}  // namespace vireo::bridge

@@ -1,0 +1,49 @@
+#pragma once
+// The application side of the fallback transport: a JSON text posted to the
+// web view's native message handler `ipc`, answered by callback scripts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vireo/base/result.hpp"
+#include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/ipc_request.hpp"
+#include "vireo/bridge/script_evaluator.hpp"
+
+namespace vireo::bridge {
+
+// Reads the posted text into an Invocation: command, callback ids, payload
+// as the body, `options.headers` as the headers, the invoke key. Origin, web
+// view label and responder are left for the caller. The error is the JSON
+// reader's message.
+Result<Invocation> parse_fallback_message(std::string_view text);
+
+// console.error("JSON error: <message>"), the message written as JSON.
+std::string json_error_script(std::string_view reader_message);
+
+// The callback script that delivers `response`: the success callback for
+// either success (raw bytes as a JSON array of numbers), the error callback
+// for a failure.
+std::string fallback_answer_script(const Response& response, std::uint32_t callback, std::uint32_t error);
+
+// A responder that evaluates fallback_answer_script in the web view. The
+// outcome of the evaluation is not awaited.
+Responder make_fallback_responder(ScriptEvaluator evaluate, std::string webview_label, std::uint32_t callback,
+                                  std::uint32_t error);
+
+// What to do with one posted message.
+struct FallbackIgnored {};
+struct FallbackScript {
+    std::string script;  // evaluate it in the page, and stop there
+};
+using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, Invocation>;
+
+// Everything up to authorization. `sender_url` is the URL of the document
+// that posted the message; a message whose sender URL does not parse is
+// ignored, as its origin cannot be classified. The Invocation has its origin
+// set; web view label and responder are the caller's.
+FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_url, WebViewState state);
+
+}  // namespace vireo::bridge

@@ -1,0 +1,172 @@
+#include "vireo/bridge/ipc_request.hpp"
+
+#include <string>
+
+#include "vireo/brand.hpp"
+#include "vireo/bridge/media_type.hpp"
+#include "vireo/bridge/text.hpp"
+#include "vireo/url/url.hpp"
+
+namespace vireo::bridge {
+namespace {
+
+constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view kJson = "application/json";
+
+Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (auto part : parts) out += part;
+    return out;
+}
+
+// Every answer of the handler carries these, so that a page of any origin
+// can read the answer and its kind.
+void add_access_control(HttpAnswer& answer) {
+    answer.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    answer.headers.emplace_back("Access-Control-Expose-Headers", std::string(brand::kResponseHeader));
+}
+
+HttpAnswer text_answer(int status, std::string_view body) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.headers.emplace_back("Content-Type", "text/plain");
+    answer.body = to_bytes(body);
+    add_access_control(answer);
+    return answer;
+}
+
+// One of the shell's own request headers, read as text: `role` is the word
+// used in the failure texts ("invoke key", "callback", "error").
+Result<std::string> brand_header(const Headers& headers, std::string_view name, std::string_view role) {
+    const std::string* value = headers.find(name);
+    if (value == nullptr) return make_error(concat({"missing ", name, " header"}));
+    if (!text::is_visible_ascii(*value)) {
+        return make_error(concat({brand::kShellName, " ", role, " header value must be a string"}));
+    }
+    return *value;
+}
+
+Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view role) {
+    auto value = brand_header(headers, name, role);
+    if (!value) return std::move(value).error();
+    auto number = text::parse_u32(*value);
+    if (!number) {
+        return make_error(concat({brand::kShellName, " ", role, " header value must be a numeric string"}));
+    }
+    return *number;
+}
+
+}  // namespace
+
+const std::string* HttpAnswer::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (text::equals_ignoring_ascii_case(key, name)) return &value;
+    }
+    return nullptr;
+}
+
+std::optional<HttpAnswer> answer_before_parse(std::string_view method, WebViewState state) {
+    if (method == "OPTIONS") {
+        HttpAnswer answer;
+        answer.headers.emplace_back("Access-Control-Allow-Headers", "*");
+        add_access_control(answer);
+        return answer;
+    }
+    if (method != "POST") return text_answer(405, "only POST and OPTIONS are allowed");
+    if (state == WebViewState::gone) return text_answer(500, "failed to acquire webview reference");
+    return std::nullopt;
+}
+
+Result<Invocation> parse_ipc_request(IpcRequest request) {
+    Invocation invocation;
+
+    std::string_view path = request.path;
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    invocation.command = text::percent_decode_lossy(path);
+
+    // A value that cannot be read as text counts as no header at all.
+    MediaType content_type{"application", "octet-stream", {}};
+    if (const std::string* value = request.headers.find("Content-Type");
+        value != nullptr && text::is_visible_ascii(*value)) {
+        auto parsed = parse_media_type(*value);
+        if (!parsed) return make_error("unknown content type");
+        content_type = std::move(*parsed);
+    }
+
+    auto invoke_key = brand_header(request.headers, brand::kInvokeKeyHeader, "invoke key");
+    if (!invoke_key) return std::move(invoke_key).error();
+    invocation.invoke_key = std::move(*invoke_key);
+
+    const std::string* origin = request.headers.find("Origin");
+    if (origin == nullptr) return make_error("missing Origin header");
+    if (!text::is_visible_ascii(*origin)) return make_error("Origin header value must be a string");
+    auto origin_url = url::parse(*origin);
+    if (!origin_url) return make_error("Origin header is not a valid URL");
+    invocation.origin = std::move(*origin_url);
+
+    auto callback = callback_header(request.headers, brand::kCallbackHeader, "callback");
+    if (!callback) return std::move(callback).error();
+    invocation.callback = *callback;
+    auto error = callback_header(request.headers, brand::kErrorHeader, "error");
+    if (!error) return std::move(error).error();
+    invocation.error = *error;
+
+    if (content_type.is(kOctetStream)) {
+        invocation.body = std::move(request.body);
+    } else if (content_type.is(kJson)) {
+        if (request.body.empty()) {
+            invocation.body = Json::object();
+        } else {
+            try {
+                invocation.body = Json::parse(request.body.begin(), request.body.end());
+            } catch (const Json::exception& e) {
+                return make_error(text::json_reader_message(e.what()));
+            }
+        }
+    } else {
+        return make_error(concat({"content type ", content_type.to_string(), " is not implemented"}));
+    }
+
+    invocation.headers = std::move(request.headers);
+    return invocation;
+}
+
+HttpAnswer failure_answer(std::string_view message) { return text_answer(500, message); }
+
+HttpAnswer answer_for(Response response) {
+    HttpAnswer answer;
+    switch (response.kind) {
+        case Response::Kind::OkJson:
+            answer.headers.emplace_back("Content-Type", std::string(kJson));
+            answer.headers.emplace_back(std::string(brand::kResponseHeader), "ok");
+            answer.body = to_bytes(response.json);
+            break;
+        case Response::Kind::OkBytes:
+            answer.headers.emplace_back("Content-Type", std::string(kOctetStream));
+            answer.headers.emplace_back(std::string(brand::kResponseHeader), "ok");
+            answer.body = std::move(response.bytes);
+            break;
+        case Response::Kind::Error:
+            answer.headers.emplace_back("Content-Type", std::string(kJson));
+            answer.headers.emplace_back(std::string(brand::kResponseHeader), "error");
+            answer.body = to_bytes(response.json);
+            break;
+    }
+    add_access_control(answer);
+    return answer;
+}
+
+IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state) {
+    if (auto early = answer_before_parse(request.method, state)) return std::move(*early);
+    auto invocation = parse_ipc_request(std::move(request));
+    if (!invocation) return failure_answer(invocation.error().message);
+    return std::move(invocation).value();
+}
+
+Responder make_ipc_responder(std::function<void(HttpAnswer)> send) {
+    return Responder([send = std::move(send)](Response response) { send(answer_for(std::move(response))); });
+}
+
+}  // namespace vireo::bridge

@@ -1,0 +1,19 @@
+#pragma once
+// How the bridge gets a script evaluated in a web view's page.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vireo/base/result.hpp"
+
+namespace vireo::bridge {
+
+// Evaluates `script` in the page of the web view labelled `webview_label`.
+// Callable from any thread: the shell runs the script at once on the main
+// thread and queues it to the main thread from anywhere else. Fails when the
+// web view does not exist (any more); the script's own outcome is not
+// reported.
+using ScriptEvaluator = std::function<Result<void>(std::string_view webview_label, std::string script)>;
+
+}  // namespace vireo::bridge
