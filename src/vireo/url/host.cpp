@@ -324,7 +324,8 @@ constexpr std::uint32_t kIgnoredIdnaErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-bool icu_to_ascii(std::string_view domain, std::string& out) {
+// One ToASCII run. `errors` receives ICU's error bits.
+bool icu_run(std::string_view domain, std::string& out, std::uint32_t& errors) {
     const UIDNA* idna = uts46();
     if (!idna || domain.size() > INT32_MAX / 8) return false;
     char stack[256];
@@ -342,12 +343,42 @@ bool icu_to_ascii(std::string_view domain, std::string& out) {
             capacity = static_cast<int32_t>(heap.size());
             continue;
         }
-        if (U_FAILURE(error) || length <= 0) return false;
-        if (static_cast<std::uint32_t>(info.errors) & ~kIgnoredIdnaErrors) return false;
+        if (U_FAILURE(error) || length < 0) return false;
+        errors = static_cast<std::uint32_t>(info.errors) & ~kIgnoredIdnaErrors;
         out.append(dest, static_cast<std::size_t>(length));
         return true;
     }
     return false;
+}
+
+bool icu_to_ascii(std::string_view domain, std::string& out) {
+    const std::size_t mark = out.size();
+    std::uint32_t errors = 0;
+    if (!icu_run(domain, out, errors)) return false;
+    if (errors == UIDNA_ERROR_BIDI) {
+        // ICU applies the Bidi rule to every label of a domain that holds a
+        // right-to-left label, so "1.\u064A" fails on its "1". The URL rules
+        // accept a label without right-to-left characters next to one with
+        // them: check each label of the mapped result on its own instead.
+        const std::string mapped = out.substr(mark);
+        out.resize(mark);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t dot = mapped.find('.', start);
+            const std::string_view label =
+                std::string_view(mapped).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            if (!label.empty()) {
+                std::uint32_t label_errors = 0;
+                if (!icu_run(label, out, label_errors) || label_errors != 0) return false;
+            }
+            if (dot == std::string::npos) break;
+            out.push_back('.');
+            start = dot + 1;
+        }
+    } else if (errors != 0) {
+        return false;
+    }
+    return out.size() > mark;
 }
 
 }  // namespace
