@@ -1,0 +1,5 @@
+# The application's capability and the access data built from it. Included
+# from this folder's CMakeLists.txt.
+add_library(murmurlet_capability STATIC ${CMAKE_CURRENT_LIST_DIR}/capability.cpp)
+target_link_libraries(murmurlet_capability PUBLIC vireo_access)
+vireo_warnings(murmurlet_capability)

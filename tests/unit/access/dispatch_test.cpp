@@ -1,0 +1,354 @@
+// Authorize-and-dispatch with the application's real access data and a
+// scripted environment: which calls reach which handler, and what every
+// refusal answers.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "murmurlet/config/capability.hpp"
+#include "vireo/access/dispatch.hpp"
+#include "vireo/brand.hpp"
+
+namespace vireo::access {
+namespace {
+
+using bridge::Invocation;
+using bridge::Response;
+
+constexpr std::string_view kRunKey = "rB4>x!Qm0Zk.9v&Lp2=w";
+constexpr std::string_view kProductPage = "https://murmurlet.app";
+constexpr std::string_view kOtherPage = "https://example.org";
+
+url::Url must_parse(std::string_view text) {
+    auto parsed = url::parse(text);
+    EXPECT_TRUE(parsed.has_value()) << text;
+    return parsed.value_or(url::Url{});
+}
+
+// One group handler that accepts a fixed set of command names and answers
+// each accepted call with the command name.
+struct FakeGroup {
+    std::vector<std::string> accepts;
+    std::vector<std::string> calls;  // every command offered to it
+    GroupHandler handler;
+
+    explicit FakeGroup(std::vector<std::string> names) : accepts(std::move(names)) {
+        handler = [this](std::string_view command, Invocation& invocation) {
+            calls.emplace_back(command);
+            if (std::find(accepts.begin(), accepts.end(), command) == accepts.end()) return false;
+            invocation.responder.respond(Response::ok(std::string(command)));
+            return true;
+        };
+    }
+};
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto built = murmurlet::config::build_authority();
+        ASSERT_TRUE(built.ok()) << built.error().message;
+        authority = std::move(built).value();
+        groups.emplace("window", std::make_unique<FakeGroup>(
+                                     std::vector<std::string>{"set_size", "inner_size"}));
+        groups.emplace("webview", std::make_unique<FakeGroup>(
+                                      std::vector<std::string>{"get_all_webviews"}));
+        groups.emplace(std::string(brand::kChannelGroup),
+                       std::make_unique<FakeGroup>(std::vector<std::string>{"fetch"}));
+    }
+
+    DispatchEnvironment environment() {
+        return DispatchEnvironment{
+            .invoke_key = kRunKey,
+            .authority = *authority,
+            .base_url = base,
+            .extra_schemes = {},
+            .window_of = [this](std::string_view webview) -> std::optional<std::string> {
+                const auto found = windows.find(std::string(webview));
+                if (found == windows.end()) return std::nullopt;
+                return found->second;
+            },
+            .find_group = [this](std::string_view group) -> const GroupHandler* {
+                const auto found = groups.find(std::string(group));
+                return found == groups.end() ? nullptr : &found->second->handler;
+            },
+            .router = [this](Invocation& invocation) {
+                routed.push_back(invocation.command);
+                if (invocation.command != "resize_window") return false;
+                invocation.responder.respond(Response::ok(nullptr));
+                return true;
+            },
+            .diagnostics = [this](std::string_view line) { lines.emplace_back(line); },
+        };
+    }
+
+    Invocation invocation(std::string command, std::string_view origin = kProductPage,
+                          std::string webview = "main", std::string_view key = kRunKey) {
+        Invocation inv;
+        inv.command = std::move(command);
+        inv.origin = must_parse(origin);
+        inv.webview_label = std::move(webview);
+        inv.invoke_key = std::string(key);
+        inv.body = bridge::Json::object();
+        inv.responder = bridge::Responder([this](Response r) { responses.push_back(std::move(r)); });
+        return inv;
+    }
+
+    DispatchOutcome dispatch(Invocation inv) {
+        return authorize_and_dispatch(std::move(inv), environment());
+    }
+
+    std::size_t handler_calls() const {
+        std::size_t n = routed.size();
+        for (const auto& [name, group] : groups) n += group->calls.size();
+        return n;
+    }
+
+    std::shared_ptr<Authority> authority;
+    url::Url base = must_parse("https://murmurlet.app/capsule");
+    // web view label -> window label; "side" sits in another window.
+    std::map<std::string, std::string> windows = {{"main", "main"}, {"side", "other"}};
+    std::map<std::string, std::unique_ptr<FakeGroup>> groups;
+    std::vector<std::string> routed;
+    std::vector<std::string> lines;
+    std::vector<Response> responses;
+};
+
+TEST_F(Dispatch, AdmittedCallsReachTheirHandler) {
+    EXPECT_EQ(dispatch(invocation("plugin:window|set_size")), DispatchOutcome::HandedOver);
+    EXPECT_EQ(groups.at("window")->calls, std::vector<std::string>{"set_size"});
+
+    EXPECT_EQ(dispatch(invocation("resize_window")), DispatchOutcome::HandedOver);
+    EXPECT_EQ(routed, std::vector<std::string>{"resize_window"});
+
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_EQ(responses[0].kind, Response::Kind::OkJson);
+    EXPECT_EQ(responses[0].json, "\"set_size\"");
+    EXPECT_EQ(responses[1].json, "null");
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Dispatch, RefusalsAnswerTheirTextAndRunNoHandlerTheyShouldNot) {
+    struct Case {
+        std::string key;
+        std::string_view origin;
+        std::string webview;
+        DispatchOutcome outcome;
+        std::string text;
+        std::size_t handler_calls;  // handlers offered the call
+    };
+    const std::vector<Case> cases = {
+        {"plugin:window|close", kProductPage, "main", DispatchOutcome::NotAllowed,
+         "Command plugin:window|close not allowed by ACL", 0},
+        {"plugin:window|inner_size", kOtherPage, "main", DispatchOutcome::NotAllowed,
+         "Command plugin:window|inner_size not allowed by ACL", 0},
+        {"plugin:window|inner_size", kProductPage, "side", DispatchOutcome::NotAllowed,
+         "Command plugin:window|inner_size not allowed by ACL", 0},
+        {"plugin:window|inner_size", kProductPage, "gone", DispatchOutcome::NotAllowed,
+         "Command plugin:window|inner_size not allowed by ACL", 0},
+        {"plugin:window|inner_size", "http://murmurlet.app", "main", DispatchOutcome::NotAllowed,
+         "Command plugin:window|inner_size not allowed by ACL", 0},
+        {"plugin:Window|set_size", kProductPage, "main", DispatchOutcome::NotAllowed,
+         "Command plugin:Window|set_size not allowed by ACL", 0},
+        {"plugin:log|log", kProductPage, "main", DispatchOutcome::NotAllowed,
+         "Command plugin:log|log not allowed by ACL", 0},
+        {"plugin:window", kProductPage, "main", DispatchOutcome::NotAllowed,
+         "Command plugin:window not allowed by ACL", 0},
+        {"plugin:window|set_size|extra", kProductPage, "main", DispatchOutcome::NotAllowed,
+         "Command plugin:window|set_size|extra not allowed by ACL", 0},
+        {"resize_window", kOtherPage, "main", DispatchOutcome::NotAllowed,
+         "Command resize_window not allowed by ACL", 0},
+        {"resize_window", kProductPage, "side", DispatchOutcome::NotAllowed,
+         "Command resize_window not allowed by ACL", 0},
+        {"resize_window", kProductPage, "gone", DispatchOutcome::NotAllowed,
+         "Command resize_window not allowed by ACL", 0},
+        {"plugin:tray|new", kProductPage, "main", DispatchOutcome::GroupNotFound,
+         "plugin tray not found", 0},
+        {"plugin:webview|internal_toggle_devtools", kProductPage, "main",
+         DispatchOutcome::CommandNotFound, "Command internal_toggle_devtools not found", 1},
+        {"no_such_command", kProductPage, "main", DispatchOutcome::CommandNotFound,
+         "Command no_such_command not found", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " from " + std::string(c.origin) + " in " + c.webview);
+        responses.clear();
+        routed.clear();
+        for (auto& [name, group] : groups) group->calls.clear();
+
+        EXPECT_EQ(dispatch(invocation(c.key, c.origin, c.webview)), c.outcome);
+        ASSERT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses[0].kind, Response::Kind::Error);
+        EXPECT_EQ(responses[0].json, bridge::Json(c.text).dump());
+        EXPECT_EQ(handler_calls(), c.handler_calls);
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Dispatch, WrongInvokeKeyGetsNoAnswerAndOneLineNamingNoKey) {
+    const std::string near_miss = [] {
+        std::string k(kRunKey);
+        k.back() = 'x';
+        return k;
+    }();
+    const std::string longer = std::string(kRunKey) + "!";
+    const std::vector<std::string> wrong_keys = {near_miss, longer, std::string(kRunKey.substr(0, 19)),
+                                                 ""};
+    // Admitted, refused, missing-group and exempt commands alike: the key is
+    // checked before any of that.
+    const std::vector<std::pair<std::string, std::string_view>> calls = {
+        {"plugin:window|set_size", kProductPage},
+        {"plugin:window|close", kProductPage},
+        {"plugin:window|inner_size", kOtherPage},
+        {"plugin:tray|new", kProductPage},
+        {"resize_window", kProductPage},
+        {std::string(brand::kChannelFetchCommand), kProductPage},
+    };
+    for (const std::string& wrong : wrong_keys) {
+        for (const auto& [command, origin] : calls) {
+            SCOPED_TRACE(command + " with key `" + wrong + "`");
+            lines.clear();
+            EXPECT_EQ(dispatch(invocation(command, origin, "main", wrong)),
+                      DispatchOutcome::Dropped);
+            EXPECT_TRUE(responses.empty());
+            EXPECT_EQ(handler_calls(), 0u);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].find('\n'), std::string::npos);
+            EXPECT_EQ(lines[0].find(kRunKey), std::string::npos);
+            if (!wrong.empty()) {
+                EXPECT_EQ(lines[0].find(wrong), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
+    const std::string fetch(brand::kChannelFetchCommand);
+    // From a remote page, from another window, from a web view that is gone:
+    // all reach the channel group.
+    const std::vector<std::pair<std::string_view, std::string>> senders = {
+        {kProductPage, "main"}, {kOtherPage, "main"}, {kProductPage, "side"},
+        {kProductPage, "gone"}};
+    for (const auto& [origin, webview] : senders) {
+        EXPECT_EQ(dispatch(invocation(fetch, origin, webview)), DispatchOutcome::HandedOver);
+    }
+    EXPECT_EQ(groups.at(std::string(brand::kChannelGroup))->calls.size(), senders.size());
+    ASSERT_EQ(responses.size(), senders.size());
+    for (const Response& r : responses) EXPECT_EQ(r.json, "\"fetch\"");
+
+    // Only that exact key is exempt.
+    responses.clear();
+    EXPECT_EQ(dispatch(invocation(fetch + "|more")), DispatchOutcome::NotAllowed);
+    EXPECT_EQ(dispatch(invocation("plugin:__VIREO_CHANNEL__|Fetch")), DispatchOutcome::NotAllowed);
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_EQ(responses[0].json, bridge::Json("Command " + fetch + "|more not allowed by ACL").dump());
+}
+
+TEST_F(Dispatch, ChannelFetchWithoutItsGroupIsAGroupNotFound) {
+    groups.erase(std::string(brand::kChannelGroup));
+    EXPECT_EQ(dispatch(invocation(std::string(brand::kChannelFetchCommand))),
+              DispatchOutcome::GroupNotFound);
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].json, bridge::Json("plugin __VIREO_CHANNEL__ not found").dump());
+}
+
+TEST_F(Dispatch, AHandlerMayAnswerLaterAndOnlyItsAnswerCounts) {
+    Invocation kept;
+    groups.at("window")->handler = [&kept](std::string_view, Invocation& invocation) {
+        kept = std::move(invocation);
+        return true;
+    };
+    EXPECT_EQ(dispatch(invocation("plugin:window|set_size")), DispatchOutcome::HandedOver);
+    EXPECT_TRUE(responses.empty());
+    EXPECT_EQ(kept.command, "plugin:window|set_size");
+    kept.responder.respond(Response::ok(1));
+    kept.responder.respond(Response::ok(2));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].json, "1");
+}
+
+TEST_F(Dispatch, AThrowingHandlerIsAnsweredWithItsText) {
+    groups.at("window")->handler = [](std::string_view, Invocation&) -> bool {
+        throw std::runtime_error("window went away");
+    };
+    dispatch(invocation("plugin:window|inner_size"));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].kind, Response::Kind::Error);
+    EXPECT_EQ(responses[0].json, "\"window went away\"");
+}
+
+TEST_F(Dispatch, WindowIsReadUnderTheAuthorityLockAndHandlersRunAfterIt) {
+    // A second thread that wants the authority's lock must wait while the
+    // window label is read, and must get it while the handler runs.
+    std::future<bool> during_window_read;
+    std::future_status while_reading = std::future_status::ready;
+    DispatchEnvironment env = environment();
+    env.window_of = [&](std::string_view) -> std::optional<std::string> {
+        during_window_read = std::async(std::launch::async, [&] {
+            return authority->resolve_access("plugin:window|set_size", "main", "main",
+                                             OriginKind::local())
+                .has_value();
+        });
+        while_reading = during_window_read.wait_for(std::chrono::milliseconds(100));
+        return "main";
+    };
+    std::future_status while_handling = std::future_status::timeout;
+    groups.at("window")->handler = [&](std::string_view, Invocation& invocation) {
+        auto other = std::async(std::launch::async, [&] {
+            const auto held = authority->lock();
+            return true;
+        });
+        while_handling = other.wait_for(std::chrono::seconds(30));
+        invocation.responder.respond(Response::ok(nullptr));
+        return true;
+    };
+    EXPECT_EQ(authorize_and_dispatch(invocation("plugin:window|set_size"), env),
+              DispatchOutcome::HandedOver);
+    EXPECT_NE(while_reading, std::future_status::ready);
+    EXPECT_TRUE(during_window_read.get());
+    EXPECT_EQ(while_handling, std::future_status::ready);
+}
+
+TEST(InvokeKey, MatchesOnlyTheSameBytes) {
+    EXPECT_TRUE(invoke_key_matches("abcdefghij0123456789", "abcdefghij0123456789"));
+    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "abcdefghij012345678"));
+    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "abcdefghij0123456789a"));
+    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "Abcdefghij0123456789"));
+    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "abcdefghij012345678\x80"));
+    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", ""));
+    EXPECT_FALSE(invoke_key_matches("abc", std::string_view("abc\0", 4)));
+}
+
+TEST(SplitCommandKey, PrefixedAndBareKeys) {
+    struct Case {
+        std::string_view key;
+        bool prefixed;
+        std::string_view group;
+        std::string_view command;
+    };
+    const Case cases[] = {
+        {"plugin:window|set_size", true, "window", "set_size"},
+        {"plugin:window", true, "window", ""},
+        {"plugin:window|set_size|extra|more", true, "window", "set_size"},
+        {"plugin:|x", true, "", "x"},
+        {"plugin:", true, "", ""},
+        {"resize_window", false, "", "resize_window"},
+        {"Plugin:window|set_size", false, "", "Plugin:window|set_size"},
+    };
+    for (const Case& c : cases) {
+        const SplitKey split = split_command_key(c.key);
+        EXPECT_EQ(split.prefixed, c.prefixed) << c.key;
+        EXPECT_EQ(split.group, c.group) << c.key;
+        EXPECT_EQ(split.command, c.command) << c.key;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::access
