@@ -1,0 +1,130 @@
+#pragma once
+// The platform seam: event loop and main-thread dispatch, worker tasks,
+// monitors, native windows and web views. Shared logic lives above it; the
+// backends (gtk/, headless/) implement it and are chosen by which files
+// CMake compiles.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vireo/base/geometry.hpp"
+#include "vireo/base/result.hpp"
+#include "vireo/config/context.hpp"
+#include "vireo/config/placement.hpp"
+#include "vireo/config/window_config.hpp"
+
+namespace vireo::platform {
+
+using Task = std::function<void()>;
+
+// A request on a custom URL scheme, in platform-neutral form. `finish` may be
+// called once, from any thread; the backend answers on the main thread.
+struct SchemeRequest {
+    std::string method;
+    std::string uri;
+    std::string path;  // still percent-encoded, no query
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::uint8_t> body;
+};
+
+struct SchemeResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;  // Content-Type included
+    std::vector<std::uint8_t> body;
+};
+
+using SchemeResponder = std::function<void(SchemeResponse)>;
+
+// What a window reports. Each callback runs on the main thread.
+struct WindowEvents {
+    // The user or the window manager asked to close; return true to keep
+    // the window open.
+    std::function<bool()> close_requested;
+    std::function<void()> destroyed;
+};
+
+// What a web view reports. Each callback runs on the main thread.
+struct WebViewEvents {
+    std::function<void(SchemeRequest, SchemeResponder)> ipc_request;
+    // A text posted to the native message handler; `sender_url` is the URL
+    // of the document that posted it (always the main frame).
+    std::function<void(std::string text, std::string sender_url)> ipc_message;
+    std::function<void(SchemeRequest, SchemeResponder)> app_request;
+};
+
+struct WebViewOptions {
+    std::string label;
+    std::string url;
+    // Installed in order, at document start, in the main frame only.
+    std::vector<std::string> init_scripts;
+    const config::WindowConfig* config = nullptr;
+    // Names the application's own directories of the default persistent
+    // data store (cookies and local storage), unless the record gives a
+    // data directory.
+    std::string app_identifier;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual double scale_factor() const = 0;
+    virtual PhysicalSize inner_size() const = 0;
+    virtual PhysicalPosition outer_position() const = 0;
+    // Sets the content size in points. The backend keeps it within the
+    // window's size constraints.
+    virtual void set_content_size(LogicalSize size) = 0;
+    // The same close request as the window's close button.
+    virtual void request_close() = 0;
+    virtual void destroy() = 0;
+};
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual void load_url(const std::string& url) = 0;
+    virtual std::string url() const = 0;
+    // Main thread only.
+    virtual void evaluate_script(const std::string& script) = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Runs the event loop on the calling thread until `exit` is called;
+    // `launched` runs once the loop is running. Returns the exit code.
+    virtual int run(Task launched) = 0;
+    virtual void exit(int code) = 0;
+    // The platform's termination request (SIGTERM, SIGINT, a Quit item):
+    // `handler` runs on the main thread; the loop then ends with status 0.
+    virtual void on_terminate(Task handler) = 0;
+
+    // Queues a task to the main thread, in FIFO order; callable from any
+    // thread, and from the main thread (it then runs after the current event).
+    virtual void post(Task task) = 0;
+    virtual bool on_main_thread() const = 0;
+    // Runs a task on a worker thread.
+    virtual void spawn(Task task) = 0;
+
+    // All monitors, the primary first.
+    virtual std::vector<Monitor> monitors() = 0;
+
+    virtual Result<std::unique_ptr<Window>> create_window(const config::WindowConfig& config,
+                                                         const config::Placement& placement,
+                                                         const config::Icon* icon,
+                                                         WindowEvents events) = 0;
+    virtual Result<std::unique_ptr<WebView>> create_webview(Window& window,
+                                                           const WebViewOptions& options,
+                                                           WebViewEvents events) = 0;
+};
+
+// The product backend of this build; fails when the platform cannot start
+// (no display, for instance).
+Result<std::unique_ptr<Platform>> make_platform();
+
+}  // namespace vireo::platform

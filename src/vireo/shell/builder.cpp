@@ -1,0 +1,24 @@
+#include "vireo/brand.hpp"
+#include "vireo/shell/app.hpp"
+#include "vireo/shell/fatal.hpp"
+#include "vireo/shell/invoke_key.hpp"
+
+namespace vireo::shell {
+
+Result<Builder> Builder::create() {
+    auto key = make_invoke_key();
+    if (!key) return std::move(key).error();
+    return Builder(std::move(key).value());
+}
+
+int Builder::run(config::Context context) {
+    auto platform = platform::make_platform();
+    if (!platform) {
+        report_fatal(std::string(brand::kRunFailedMessage) + ": " + platform.error().message);
+        return kFatalStatus;
+    }
+    App app(std::move(platform).value(), std::move(context), invoke_key_, std::move(router_));
+    return app.run(std::move(setup_));
+}
+
+}  // namespace vireo::shell

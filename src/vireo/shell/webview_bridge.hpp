@@ -1,0 +1,28 @@
+#pragma once
+// The shell's side of the page bridge: the scripts a web view gets, and
+// conversions between the platform's scheme types and the bridge's.
+
+#include <string>
+#include <vector>
+
+#include "vireo/bridge/ipc_request.hpp"
+#include "vireo/config/window_config.hpp"
+#include "vireo/platform/platform.hpp"
+
+namespace vireo::shell {
+
+class App;
+
+// The bridge scripts of a web view, in installation order (after the
+// platform's own native-handler shim).
+std::vector<std::string> initialization_scripts(const App& app, const config::WindowConfig& config);
+
+bridge::IpcRequest to_ipc_request(platform::SchemeRequest request);
+platform::SchemeResponse to_scheme_response(bridge::HttpAnswer answer);
+
+// The answer of the application scheme, which serves the embedded asset
+// bundle. `page_origin` is the origin of the page in the requesting web view.
+platform::SchemeResponse serve_asset(const config::Assets& assets, const std::string& uri,
+                                     const std::string& page_origin);
+
+}  // namespace vireo::shell

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "murmurlet/config/context.hpp"
+
+namespace murmurlet::config {
+namespace {
+
+using namespace vireo::config;
+
+TEST(Context, CarriesTheIdentityBuildSettingsAndPackageInformation) {
+    auto built = build_context();
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    const Context& context = *built;
+    const auto& identity = context.config.identity;
+    EXPECT_EQ(identity.product_name, "Murmurlet");
+    EXPECT_EQ(identity.version, "1.0.0");
+    EXPECT_EQ(identity.identifier, "com.murmurlet.app");
+    EXPECT_FALSE(identity.main_binary_name.has_value());
+    EXPECT_FALSE(identity.schema.has_value());
+
+    const auto& build = context.config.build;
+    ASSERT_TRUE(build.dev_url && build.frontend_url);
+    EXPECT_EQ(build.dev_url->href(), "http://localhost:3000/capsule");
+    EXPECT_EQ(build.frontend_url->href(), "https://murmurlet.app/capsule");
+    EXPECT_EQ(build.frontend_url->pathname(), "/capsule");  // no trailing slash
+    EXPECT_FALSE(build.remove_unused_commands);
+    EXPECT_TRUE(build.additional_watch_folders.empty());
+
+    EXPECT_EQ(context.config.bundle.icons,
+              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                        "icons/128x128@2x.png", "icons/icon.icns",
+                                        "icons/icon.ico"}));
+    EXPECT_TRUE(context.config.plugins.empty());
+    EXPECT_FALSE(context.config.app.with_global_api);
+    EXPECT_FALSE(context.config.app.macos_private_api);
+    EXPECT_FALSE(context.config.app.enable_gtk_app_id);
+
+    const auto& security = context.config.app.security;
+    EXPECT_FALSE(security.csp || security.dev_csp || security.headers);
+    EXPECT_FALSE(security.freeze_prototype);
+    EXPECT_FALSE(security.asset_protocol.enabled);
+    EXPECT_TRUE(security.asset_protocol.allowed_paths.empty());
+
+    const auto& package = context.package_info;
+    EXPECT_EQ(package.name, "Murmurlet");
+    EXPECT_EQ(package.version, (SemVer{1, 0, 0, "", ""}));
+    EXPECT_EQ(package.authors, "Murmurlet");
+    EXPECT_EQ(package.description, "Murmurlet \xE2\x80\x94 Say it softly; it is written down.");
+    EXPECT_EQ(package.crate_name, "murmurlet");
+
+    EXPECT_TRUE(context.assets.empty());
+    EXPECT_FALSE(context.app_icon.has_value());
+    EXPECT_FALSE(context.global_scripts.has_value());
+    EXPECT_NE(context.authority, nullptr);
+}
+
+TEST(Context, TheCapsulePageIsTheBuildsUrlItself) {
+    auto built = build_context();
+    ASSERT_TRUE(built.ok());
+    ASSERT_EQ(built->config.app.windows.size(), 1u);
+    auto url = page_url(built->config.app.windows.front().url, built->config.build);
+    ASSERT_TRUE(url.ok());
+    EXPECT_EQ(url->href(), development_build() ? "http://localhost:3000/capsule"
+                                               : "https://murmurlet.app/capsule");
+}
+
+TEST(DefaultWindowIcon, IsTheOpaqueMicrophoneGlyph) {
+    const Icon icon = default_window_icon();
+    ASSERT_EQ(icon.width, 32u);
+    ASSERT_EQ(icon.height, 32u);
+    ASSERT_EQ(icon.rgba.size(), 4096u);
+    int white = 0, black = 0, other = 0, translucent = 0;
+    for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+        const auto r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2];
+        if (icon.rgba[i + 3] != 255) ++translucent;
+        if (r == 255 && g == 255 && b == 255) {
+            ++white;
+        } else if (r == 0 && g == 0 && b == 0) {
+            ++black;
+        } else {
+            ++other;
+        }
+    }
+    EXPECT_EQ(translucent, 0);
+    EXPECT_EQ(white, 90);
+    EXPECT_EQ(black, 934);
+    EXPECT_EQ(other, 0);
+    // The capsule's top is in the upper middle; the arc's bottom lies below it.
+    auto is_white = [&](int x, int y) { return icon.rgba[std::size_t(y * 32 + x) * 4] == 255; };
+    EXPECT_TRUE(is_white(15, 5));
+    EXPECT_TRUE(is_white(15, 19));
+    EXPECT_FALSE(is_white(15, 18));
+    EXPECT_FALSE(is_white(0, 0));
+}
+
+TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
+    const WindowConfig d;
+    EXPECT_EQ(d.label, "main");
+    EXPECT_TRUE(d.create);
+    EXPECT_EQ(d.url.kind, PageLocation::Kind::App);
+    EXPECT_EQ(d.url.text, "index.html");
+    EXPECT_TRUE(d.drag_drop_enabled);
+    EXPECT_FALSE(d.center);
+    EXPECT_EQ(d.width, 800);
+    EXPECT_EQ(d.height, 600);
+    EXPECT_FALSE(d.x || d.y || d.min_width || d.min_height || d.max_width || d.max_height);
+    EXPECT_FALSE(d.prevent_overflow.has_value());
+    EXPECT_TRUE(d.resizable && d.maximizable && d.minimizable && d.closable);
+    EXPECT_EQ(d.title, "Vireo App");
+    EXPECT_FALSE(d.fullscreen || d.transparent || d.maximized || !d.visible || !d.decorations);
+    EXPECT_TRUE(d.focus && d.focusable);
+    EXPECT_FALSE(d.always_on_bottom || d.always_on_top || d.visible_on_all_workspaces);
+    EXPECT_FALSE(d.content_protected || d.skip_taskbar || d.hidden_title || d.accept_first_mouse);
+    EXPECT_EQ(d.title_bar_style, TitleBarStyle::Visible);
+    EXPECT_TRUE(d.shadow);
+    EXPECT_FALSE(d.incognito || d.zoom_hotkeys_enabled || d.browser_extensions_enabled ||
+                 d.use_https_scheme || d.javascript_disabled || d.disable_input_accessory_view);
+    EXPECT_TRUE(d.allow_link_preview);
+    EXPECT_FALSE(d.devtools.has_value());
+    EXPECT_FALSE(d.background_color || d.background_throttling || d.window_effects ||
+                 d.proxy_url || d.parent || d.data_directory || d.data_store_identifier ||
+                 d.user_agent || d.window_classname || d.theme || d.traffic_light_position ||
+                 d.tabbing_identifier || d.additional_browser_args);
+    EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::Default);
+}
+
+TEST(WindowConfig, TheCapsuleDiffersFromTheDefaultsInExactlyItsOwnFields) {
+    const WindowConfig c = capsule_window();
+    EXPECT_TRUE(c.center);
+    EXPECT_EQ(c.width, 380);
+    EXPECT_EQ(c.height, 84);
+    EXPECT_EQ(c.min_width, 380);
+    EXPECT_EQ(c.min_height, 84);
+    EXPECT_EQ(c.max_width, 380);
+    EXPECT_FALSE(c.max_height.has_value());
+    EXPECT_FALSE(c.resizable);
+    EXPECT_TRUE(c.transparent);
+    EXPECT_FALSE(c.decorations);
+    EXPECT_TRUE(c.always_on_top);
+    EXPECT_FALSE(c.shadow);
+    EXPECT_EQ(c.title, "Murmurlet");
+
+    // Put the capsule's own values back to the defaults: nothing else differs.
+    WindowConfig reset = c;
+    const WindowConfig d;
+    reset.center = d.center;
+    reset.width = d.width;
+    reset.height = d.height;
+    reset.min_width = d.min_width;
+    reset.min_height = d.min_height;
+    reset.max_width = d.max_width;
+    reset.resizable = d.resizable;
+    reset.transparent = d.transparent;
+    reset.decorations = d.decorations;
+    reset.always_on_top = d.always_on_top;
+    reset.shadow = d.shadow;
+    reset.title = d.title;
+    EXPECT_EQ(reset.label, d.label);
+    EXPECT_EQ(reset.url.text, d.url.text);
+    // Field-by-field equality through the parts that have it.
+    EXPECT_EQ(std::tie(reset.create, reset.drag_drop_enabled, reset.maximizable, reset.minimizable,
+                       reset.closable, reset.fullscreen, reset.focus, reset.focusable,
+                       reset.maximized, reset.visible, reset.always_on_bottom,
+                       reset.visible_on_all_workspaces, reset.content_protected, reset.skip_taskbar,
+                       reset.hidden_title, reset.accept_first_mouse, reset.incognito,
+                       reset.zoom_hotkeys_enabled, reset.browser_extensions_enabled,
+                       reset.use_https_scheme, reset.javascript_disabled, reset.allow_link_preview,
+                       reset.disable_input_accessory_view),
+              std::tie(d.create, d.drag_drop_enabled, d.maximizable, d.minimizable, d.closable,
+                       d.fullscreen, d.focus, d.focusable, d.maximized, d.visible,
+                       d.always_on_bottom, d.visible_on_all_workspaces, d.content_protected,
+                       d.skip_taskbar, d.hidden_title, d.accept_first_mouse, d.incognito,
+                       d.zoom_hotkeys_enabled, d.browser_extensions_enabled, d.use_https_scheme,
+                       d.javascript_disabled, d.allow_link_preview,
+                       d.disable_input_accessory_view));
+}
+
+}  // namespace
+}  // namespace murmurlet::config

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "vireo/platform/headless/headless_platform.hpp"
+#include "vireo/shell/app.hpp"
+
+namespace vireo::shell {
+namespace {
+
+using platform::headless::HeadlessPlatform;
+
+const std::array<std::uint8_t, 4 * 4 * 4> kPixels{};
+
+config::Context test_context(bool development = true) {
+    config::Context context;
+    config::WindowConfig window;
+    window.center = true;
+    window.width = 380;
+    window.height = 84;
+    window.min_width = 380;
+    window.max_width = 380;
+    window.min_height = 84;
+    window.resizable = false;
+    window.title = "Capsule";
+    context.config.app.windows.push_back(window);
+    config::WindowConfig hidden = window;
+    hidden.label = "never";
+    hidden.create = false;
+    context.config.app.windows.push_back(hidden);
+    context.config.identity.identifier = "com.example.test";
+    context.config.build.dev_url = url::parse("http://localhost:3000/capsule");
+    context.config.build.frontend_url = url::parse("https://example.com/capsule");
+    context.config.build.development = development;
+    context.default_window_icon = config::Icon{kPixels, 4, 4};
+    return context;
+}
+
+struct Harness {
+    explicit Harness(double scale = 1, bool development = true) {
+        auto owned = std::make_unique<HeadlessPlatform>();
+        platform = owned.get();
+        Monitor monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, scale};
+        platform->set_monitors({monitor});
+        app = std::make_unique<App>(std::move(owned), test_context(development), "k",
+                                    [](App&, bridge::Invocation&) { return false; });
+    }
+    HeadlessPlatform* platform;
+    std::unique_ptr<App> app;
+};
+
+TEST(App, CreatesTheConfiguredWindowCentredWithItsIconAndPage) {
+    for (const bool development : {true, false}) {
+        Harness h(1, development);
+        EXPECT_EQ(h.app->run([](App&) { return Result<void>(); }), 0);
+        ASSERT_EQ(h.platform->windows().size(), 1u);  // `create` false is skipped
+        const auto* window = h.platform->windows().front();
+        EXPECT_EQ(window->config().title, "Capsule");
+        EXPECT_EQ(window->position(), (LogicalPosition{770, 498}));
+        EXPECT_EQ(window->inner_size(), (PhysicalSize{380, 84}));
+        ASSERT_NE(window->icon(), nullptr);
+        EXPECT_EQ(window->icon()->rgba.data(), kPixels.data());  // referenced, not copied
+        ASSERT_EQ(h.platform->webviews().size(), 1u);
+        EXPECT_EQ(h.platform->webviews().front()->url(),
+                  development ? "http://localhost:3000/capsule" : "https://example.com/capsule");
+        EXPECT_EQ(h.platform->webviews().front()->options().app_identifier, "com.example.test");
+        EXPECT_FALSE(h.platform->exited());
+    }
+}
+
+TEST(App, EndsWithStatusZeroWhenTheLastWindowIsClosed) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    h.platform->windows().front()->request_close();
+    h.platform->run_pending();
+    EXPECT_TRUE(h.platform->exited());
+    EXPECT_EQ(h.platform->exit_code(), 0);
+    EXPECT_FALSE(h.app->has_window("main"));
+}
+
+TEST(App, TerminationEndsWithStatusZeroWithoutACloseRequest) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    h.platform->terminate();
+    EXPECT_TRUE(h.platform->exited());
+    EXPECT_EQ(h.platform->exit_code(), 0);
+    EXPECT_TRUE(h.app->has_window("main"));
+}
+
+TEST(App, AFailingSetupHookEndsWithStatus101) {
+    Harness h;
+    testing::internal::CaptureStderr();
+    const int status = h.app->run([](App&) -> Result<void> { return make_error("boom"); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 101);
+    EXPECT_NE(err.find("Failed to setup app: boom"), std::string::npos) << err;
+}
+
+TEST(App, SetInnerSizeConvertsPhysicalPixelsWithTheScaleFactorAfterTheCurrentEvent) {
+    struct Case {
+        double scale;
+        PhysicalSize request;
+        LogicalSize expected_request;
+        PhysicalSize expected_inner;  // after the window's constraints
+    } cases[] = {
+        {1, {380, 360}, {380, 360}, {380, 360}},
+        {1, {380, 76}, {380, 76}, {380, 84}},
+        {2, {380, 360}, {190, 180}, {760, 360}},
+        {2, {380, 76}, {190, 38}, {760, 168}},
+    };
+    for (const auto& c : cases) {
+        Harness h(c.scale);
+        static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+        auto* window = h.platform->windows().front();
+        ASSERT_TRUE(h.app->set_inner_size("main", SizeRequest::of(c.request)));
+        EXPECT_TRUE(window->size_requests().empty());  // not yet: queued
+        h.platform->run_pending();
+        ASSERT_EQ(window->size_requests().size(), 1u);
+        EXPECT_EQ(window->size_requests().front(), c.expected_request);
+        EXPECT_EQ(window->inner_size(), c.expected_inner);
+    }
+}
+
+TEST(App, SetInnerSizeOfAMissingWindowIsNotDelivered) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    EXPECT_FALSE(h.app->set_inner_size("other", SizeRequest::of(PhysicalSize{1, 1})));
+}
+
+TEST(App, RequestsApplyInOrderSoTheLastOneWins) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    ASSERT_TRUE(h.app->set_inner_size("main", SizeRequest::of(PhysicalSize{380, 360})));
+    ASSERT_TRUE(h.app->set_inner_size("main", SizeRequest::of(PhysicalSize{380, 76})));
+    h.platform->run_pending();
+    EXPECT_EQ(h.platform->windows().front()->inner_size(), (PhysicalSize{380, 84}));
+}
+
+}  // namespace
+}  // namespace vireo::shell
