@@ -1,0 +1,203 @@
+#include "vireo/bridge/channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vireo::bridge {
+namespace {
+
+// Records every evaluated script; fails while `fail` is set, as the shell
+// does for a web view that is gone.
+struct Page {
+    std::vector<std::pair<std::string, std::string>> scripts;
+    bool fail = false;
+
+    ChannelContext context(std::shared_ptr<ChannelDataQueue> queue) {
+        return {[this](std::string_view label, std::string script) -> Result<void> {
+                    if (fail) return make_error("webview not found");
+                    scripts.emplace_back(std::string(label), std::move(script));
+                    return {};
+                },
+                std::move(queue)};
+    }
+};
+
+std::string json_of_size(std::size_t size) { return "\"" + std::string(size - 2, 'x') + "\""; }
+
+TEST(Channel, JsonThresholdAndIndexes) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    {
+        Channel channel(page.context(queue), "main", 42);
+        const std::string small = json_of_size(8191);
+        const std::string large = json_of_size(8192);
+        ASSERT_TRUE(channel.send_json_text(small));
+        ASSERT_TRUE(channel.send_json_text(large));
+
+        ASSERT_EQ(page.scripts.size(), 2u);
+        EXPECT_EQ(page.scripts[0].first, "main");
+        EXPECT_EQ(page.scripts[0].second,
+                  "window.__VIREO_INTERNALS__.runCallback(42, { message: " + small + ", index: 0 })");
+        EXPECT_EQ(page.scripts[1].second,
+                  "window.__VIREO_INTERNALS__.invoke(\"plugin:__VIREO_CHANNEL__|fetch\", null, "
+                  "{ headers: {\"Vireo-Channel-Id\":\"0\"} }).then((message) => "
+                  "window.__VIREO_INTERNALS__.runCallback(42, { message: message, index: 1 }))"
+                  ".catch(console.error)");
+
+        // The parked message is what the fetch command answers, unchanged.
+        Headers headers;
+        headers.add("Vireo-Channel-Id", "0");
+        Response fetched = fetch_channel_data(headers, *queue);
+        EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
+        EXPECT_EQ(fetched.json, large);
+        EXPECT_EQ(channel.sent(), 2u);
+    }
+    // Releasing the channel ends it with the number of messages sent.
+    ASSERT_EQ(page.scripts.size(), 3u);
+    EXPECT_EQ(page.scripts[2].second, "window.__VIREO_INTERNALS__.runCallback(42, { end: true, index: 2 })");
+}
+
+TEST(Channel, BytesThreshold) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    Channel channel(page.context(queue), "main", 9);
+    ASSERT_TRUE(channel.send_bytes({1, 2, 255}));
+    EXPECT_EQ(page.scripts.back().second,
+              "window.__VIREO_INTERNALS__.runCallback(9, { message: new Uint8Array([1,2,255]).buffer, index: 0 })");
+
+    ASSERT_TRUE(channel.send_bytes(Bytes(1023, 7)));
+    EXPECT_NE(page.scripts.back().second.find("{ message: new Uint8Array([7,7,"), std::string::npos);
+    EXPECT_EQ(queue->size(), 0u);
+
+    ASSERT_TRUE(channel.send_bytes(Bytes(1024, 7)));
+    EXPECT_NE(page.scripts.back().second.find("|fetch"), std::string::npos);
+    EXPECT_NE(page.scripts.back().second.find("index: 2 }"), std::string::npos);
+    ASSERT_EQ(queue->size(), 1u);
+    auto parked = queue->take(0);
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(std::get<Bytes>(*parked), Bytes(1024, 7));
+}
+
+TEST(Channel, CopiesShareOneCounterAndEndOnce) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    {
+        Channel first(page.context(queue), "main", 1);
+        Channel second = first;
+        ASSERT_TRUE(first.send(Json("a")));
+        ASSERT_TRUE(second.send(Json("b")));
+        EXPECT_NE(page.scripts[1].second.find("index: 1 }"), std::string::npos);
+    }
+    ASSERT_EQ(page.scripts.size(), 3u);
+    EXPECT_EQ(page.scripts[2].second, "window.__VIREO_INTERNALS__.runCallback(1, { end: true, index: 2 })");
+}
+
+TEST(Channel, FailedSendsAreReportedAndLeaveNothingParked) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    Channel channel(page.context(queue), "main", 1);
+    page.fail = true;
+    EXPECT_FALSE(channel.send(Json("x")));
+    EXPECT_FALSE(channel.send_json_text(json_of_size(9000)));
+    EXPECT_EQ(queue->size(), 0u);
+    page.fail = false;
+    // Text that is not JSON never reaches the page.
+    EXPECT_FALSE(channel.send_json_text("alert(1)"));
+    EXPECT_TRUE(page.scripts.empty());
+}
+
+TEST(ChannelDataQueue, FetchTakesTheEntryOnce) {
+    ChannelDataQueue queue;
+    EXPECT_EQ(queue.push(JsonText{"1"}), 0u);
+    EXPECT_EQ(queue.push(Bytes{5}), 1u);
+
+    auto fetch = [&](std::optional<std::string> header) {
+        Headers headers;
+        if (header) headers.add("vireo-channel-id", *header);
+        return fetch_channel_data(headers, queue);
+    };
+    Response bytes = fetch("1");
+    EXPECT_EQ(bytes.kind, Response::Kind::OkBytes);
+    EXPECT_EQ(bytes.bytes, Bytes{5});
+    Response again = fetch("1");
+    EXPECT_EQ(again.kind, Response::Kind::Error);
+    EXPECT_EQ(again.json, R"("data not found")");
+
+    for (std::optional<std::string> bad : {std::optional<std::string>(), std::optional<std::string>("x"),
+                                           std::optional<std::string>("-1"), std::optional<std::string>("")}) {
+        Response refused = fetch(bad);
+        EXPECT_EQ(refused.kind, Response::Kind::Error);
+        EXPECT_EQ(refused.json, R"("missing channel id header")");
+    }
+    EXPECT_EQ(fetch("0").json, "1");
+}
+
+TEST(ChannelDataQueue, IdentifiersAreUniqueAcrossThreads) {
+    ChannelDataQueue queue;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::vector<std::uint32_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) ids[static_cast<std::size_t>(t)].push_back(queue.push(JsonText{"0"}));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::set<std::uint32_t> all;
+    for (const auto& list : ids) all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), std::size_t{kThreads * kEach});
+    EXPECT_EQ(*all.rbegin(), std::uint32_t{kThreads * kEach - 1});
+    EXPECT_EQ(queue.size(), std::size_t{kThreads * kEach});
+}
+
+TEST(ChannelArguments, InRecordForms) {
+    const std::pair<const char*, const char*> failures[] = {
+        {"__CHANNEL__:", "invalid channel ID"},
+        {"__CHANNEL__:x", "invalid channel ID"},
+        {"__CHANNEL__:-1", "invalid channel ID"},
+        {"__CHANNEL__:4294967296", "invalid channel ID"},
+        {"__CHANNEL__:+", "invalid channel ID"},
+        {"__CHANNEL__: 1", "invalid channel ID"},
+        {"_CHANNEL__:1", "invalid channel string"},
+        {"__CHANNEL_:1", "invalid channel string"},
+        {"", "invalid channel string"},
+    };
+    for (const auto& [text, message] : failures) {
+        auto id = parse_channel_id(text);
+        ASSERT_FALSE(id) << text;
+        EXPECT_EQ(id.error().message, message) << text;
+    }
+    EXPECT_EQ(parse_channel_id("__CHANNEL__:+7").value(), 7u);
+    EXPECT_EQ(parse_channel_id("__CHANNEL__:4294967295").value(), 4294967295u);
+
+    // Inside a record, through the argument helper.
+    EXPECT_EQ(args::decode<ChannelId>(Json("__CHANNEL__:3")).value(), ChannelId{3});
+    EXPECT_EQ(args::decode<ChannelId>(Json(3)).error().message, "invalid type: integer `3`, expected a string");
+    EXPECT_EQ(args::decode<std::optional<ChannelId>>(Json(nullptr)).value(), std::nullopt);
+}
+
+TEST(ChannelArguments, TopLevelForm) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    auto open = [&](const char* json) { return channel_argument("new", Json::parse(json), "handler", page.context(queue), "main"); };
+
+    auto channel = open(R"({"handler": "__CHANNEL__:+7"})");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->id(), 7u);
+    EXPECT_EQ(channel->webview_label(), "main");
+
+    EXPECT_EQ(open(R"({"handler": "__CHANNEL__:"})").error().message,
+              "invalid channel value `__CHANNEL__:`, expected a string in the `__CHANNEL__:ID` format");
+    EXPECT_EQ(open(R"({"handler": 5})").error().message,
+              "invalid args `handler` for command `new`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(open("{}").error().message,
+              "invalid args `handler` for command `new`: command new missing required key handler");
+}
+
+}  // namespace
+}  // namespace vireo::bridge

@@ -1,0 +1,106 @@
+#include "vireo/bridge/fallback.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo::bridge {
+namespace {
+
+std::string message_with(const std::string& options) {
+    return R"({"cmd":"plugin:window|inner_size","callback":11,"error":12,"payload":{"label":"main"},)"
+           R"("__VIREO_INVOKE_KEY__":"key")" +
+           (options.empty() ? std::string() : ",\"options\":" + options) + "}";
+}
+
+TEST(FallbackMessage, BuildsTheInvocation) {
+    auto invocation = parse_fallback_message(
+        message_with(R"({"headers":{"Vireo-Channel-Id":"4","X-Note":"a b"},"customProtocolIpcBlocked":true})"));
+    ASSERT_TRUE(invocation) << invocation.error().message;
+    EXPECT_EQ(invocation->command, "plugin:window|inner_size");
+    EXPECT_EQ(invocation->callback, 11u);
+    EXPECT_EQ(invocation->error, 12u);
+    EXPECT_EQ(invocation->invoke_key, "key");
+    EXPECT_EQ(std::get<Json>(invocation->body), Json({{"label", "main"}}));
+    ASSERT_NE(invocation->headers.find("vireo-channel-id"), nullptr);
+    EXPECT_EQ(*invocation->headers.find("vireo-channel-id"), "4");
+    EXPECT_EQ(invocation->headers.entries().size(), 2u);
+
+    for (const char* options : {"", "null", "{}", R"({"headers":null})"}) {
+        auto plain = parse_fallback_message(message_with(options));
+        ASSERT_TRUE(plain) << options << ": " << plain.error().message;
+        EXPECT_TRUE(plain->headers.entries().empty());
+    }
+}
+
+TEST(FallbackMessage, ReaderMessages) {
+    const std::pair<std::string, const char*> cases[] = {
+        {message_with(R"({"headers":{"Bad Name":"v"}})"), "invalid header `Bad Name` `v`"},
+        {message_with(R"({"headers":{"X":"line\nbreak"}})"), "invalid header `X` `line\nbreak`"},
+        {message_with(R"({"headers":{"":"v"}})"), "invalid header `` `v`"},
+        {message_with(R"({"headers":{"X":5}})"), "invalid type: integer `5`, expected a string"},
+        {message_with(R"({"customProtocolIpcBlocked":"yes"})"), "invalid type: string \"yes\", expected a boolean"},
+        {R"({"callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"k"})", "missing field `cmd`"},
+        {R"({"cmd":"x","callback":-1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"k"})",
+         "invalid value: integer `-1`, expected u32"},
+        {R"({"cmd":"x","callback":1,"error":2,"payload":null})", "missing field `__VIREO_INVOKE_KEY__`"},
+        {R"({"cmd":"x","callback":1,"error":2,"__VIREO_INVOKE_KEY__":"k"})", "missing field `payload`"},
+        {"[1]", "invalid type: sequence, expected struct InvokeMessage"},
+    };
+    for (const auto& [text, message] : cases) {
+        auto result = parse_fallback_message(text);
+        ASSERT_FALSE(result) << text;
+        EXPECT_EQ(result.error().message, message) << text;
+    }
+}
+
+TEST(FallbackMessage, MalformedTextGivesAConsoleErrorScript) {
+    auto outcome = handle_fallback_message("{\"cmd\": ", "https://murmurlet.app/capsule", WebViewState::alive);
+    ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome));
+    const std::string& script = std::get<FallbackScript>(outcome).script;
+    EXPECT_EQ(script.rfind("console.error(\"JSON error: parse error at line 1, column 9", 0), 0u) << script;
+    EXPECT_EQ(script.back(), ')');
+
+    // The message is written as JSON, whatever the page sent.
+    EXPECT_EQ(json_error_script("bad \"'</script>\n"), R"(console.error("JSON error: bad \"'</script>\n"))");
+}
+
+TEST(FallbackMessage, SenderAndWebView) {
+    auto dispatched = handle_fallback_message(message_with(""), "https://murmurlet.app/capsule", WebViewState::alive);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(dispatched));
+    EXPECT_EQ(std::get<Invocation>(dispatched).origin.href(), "https://murmurlet.app/capsule");
+
+    // A sender whose origin cannot be classified is not dispatched.
+    EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
+        handle_fallback_message(message_with(""), "not a url", WebViewState::alive)));
+    EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
+        handle_fallback_message(message_with(""), "https://murmurlet.app/", WebViewState::gone)));
+    EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
+        handle_fallback_message("{", "https://murmurlet.app/", WebViewState::gone)));
+}
+
+TEST(FallbackResponder, AnswersThroughCallbackScripts) {
+    std::vector<std::pair<std::string, std::string>> evaluated;
+    auto evaluate = [&](std::string_view label, std::string script) -> Result<void> {
+        evaluated.emplace_back(std::string(label), std::move(script));
+        return {};
+    };
+    make_fallback_responder(evaluate, "main", 11, 12).respond(Response::ok_json_text(R"({"a":1})"));
+    make_fallback_responder(evaluate, "main", 11, 12).respond(Response::ok_bytes({0, 7, 255}));
+    make_fallback_responder(evaluate, "main", 11, 12).respond(Response::error_message("Command x not found"));
+
+    ASSERT_EQ(evaluated.size(), 3u);
+    EXPECT_EQ(evaluated[0].first, "main");
+    EXPECT_EQ(evaluated[0].second, R"(window.__VIREO_INTERNALS__.runCallback(11, {"a":1}))");
+    EXPECT_EQ(evaluated[1].second, "window.__VIREO_INTERNALS__.runCallback(11, [0,7,255])");
+    EXPECT_EQ(evaluated[2].second, R"(window.__VIREO_INTERNALS__.runCallback(12, "Command x not found"))");
+
+    // Large answers take the same route as on every callback script.
+    const std::string big = "[" + std::string(10240, '1') + "]";
+    EXPECT_EQ(fallback_answer_script(Response::ok_json_text(big), 1, 2),
+              "window.__VIREO_INTERNALS__.runCallback(1, JSON.parse('" + big + "'))");
+}
+
+}  // namespace
+}  // namespace vireo::bridge

@@ -1,0 +1,271 @@
+#include "vireo/bridge/ipc_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vireo::bridge {
+namespace {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A request that parses, as the page's transport sends it.
+IpcRequest valid_request() {
+    IpcRequest request;
+    request.method = "POST";
+    request.path = "/plugin%3Awindow%7Cset_size";
+    request.headers.add("Content-Type", "application/json");
+    request.headers.add("Vireo-Invoke-Key", "the-invoke-key");
+    request.headers.add("Origin", "https://murmurlet.app");
+    request.headers.add("Vireo-Callback", "1");
+    request.headers.add("Vireo-Error", "2");
+    request.body = {'{', '"', 'a', '"', ':', '1', '}'};
+    return request;
+}
+
+// Sets (or, with nothing, removes) a header of the request.
+void set_header(IpcRequest& request, const std::string& name, std::optional<std::string> value) {
+    Headers rebuilt;
+    bool done = false;
+    for (const auto& [key, current] : request.headers.entries()) {
+        if (key != name) {
+            rebuilt.add(key, current);
+        } else if (value && !done) {
+            rebuilt.add(key, *value);
+            done = true;
+        }
+    }
+    if (value && !done) rebuilt.add(name, *value);
+    request.headers = rebuilt;
+}
+
+std::string parse_error(IpcRequest request) {
+    auto result = parse_ipc_request(std::move(request));
+    return result ? std::string("<parsed>") : result.error().message;
+}
+
+struct FailureCase {
+    const char* header;
+    std::optional<std::string> value;
+    const char* expected;
+};
+
+TEST(IpcRequestParse, EachFaultHasItsText) {
+    const FailureCase cases[] = {
+        {"Content-Type", "garbage", "unknown content type"},
+        {"Content-Type", "/json", "unknown content type"},
+        {"Content-Type", "text/plain", "content type text/plain is not implemented"},
+        {"Content-Type", "application/json; charset=utf-8",
+         "content type application/json; charset=utf-8 is not implemented"},
+        {"Content-Type", "Application/JSON;Charset=\"utf-8\"",
+         "content type application/json; charset=utf-8 is not implemented"},
+        {"Vireo-Invoke-Key", std::nullopt, "missing Vireo-Invoke-Key header"},
+        {"Vireo-Invoke-Key", "key\x01", "Vireo invoke key header value must be a string"},
+        {"Origin", std::nullopt, "missing Origin header"},
+        {"Origin", "https://caf\xc3\xa9.example", "Origin header value must be a string"},
+        {"Origin", "murmurlet.app", "Origin header is not a valid URL"},
+        {"Origin", "https://exa mple.com", "Origin header is not a valid URL"},
+        {"Vireo-Callback", std::nullopt, "missing Vireo-Callback header"},
+        {"Vireo-Callback", "1\x7f", "Vireo callback header value must be a string"},
+        {"Vireo-Callback", "-1", "Vireo callback header value must be a numeric string"},
+        {"Vireo-Callback", "4294967296", "Vireo callback header value must be a numeric string"},
+        {"Vireo-Callback", "12a", "Vireo callback header value must be a numeric string"},
+        {"Vireo-Callback", "", "Vireo callback header value must be a numeric string"},
+        {"Vireo-Callback", " 1", "Vireo callback header value must be a numeric string"},
+        {"Vireo-Error", std::nullopt, "missing Vireo-Error header"},
+        {"Vireo-Error", "\xff", "Vireo error header value must be a string"},
+        {"Vireo-Error", "1.5", "Vireo error header value must be a numeric string"},
+    };
+    for (const auto& c : cases) {
+        IpcRequest request = valid_request();
+        set_header(request, c.header, c.value);
+        EXPECT_EQ(parse_error(std::move(request)), c.expected) << c.header << ": " << c.value.value_or("<none>");
+    }
+}
+
+// With every step broken, each fix reveals the next step's failure: the
+// parse stops at the first failure, in a fixed order.
+TEST(IpcRequestParse, StopsAtTheFirstFailureInOrder) {
+    IpcRequest request = valid_request();
+    set_header(request, "Content-Type", "nonsense");
+    set_header(request, "Vireo-Invoke-Key", std::nullopt);
+    set_header(request, "Origin", std::nullopt);
+    set_header(request, "Vireo-Callback", "x");
+    set_header(request, "Vireo-Error", "y");
+    request.body = {'{'};
+
+    const std::pair<const char*, std::optional<std::string>> fixes[] = {
+        {"Content-Type", "application/json"},
+        {"Vireo-Invoke-Key", "k"},
+        {"Origin", "https://murmurlet.app"},
+        {"Vireo-Callback", "1"},
+        {"Vireo-Error", "2"},
+    };
+    const char* expected[] = {
+        "unknown content type",
+        "missing Vireo-Invoke-Key header",
+        "missing Origin header",
+        "Vireo callback header value must be a numeric string",
+        "Vireo error header value must be a numeric string",
+    };
+    for (std::size_t i = 0; i < std::size(fixes); ++i) {
+        EXPECT_EQ(parse_error(request), expected[i]);
+        set_header(request, fixes[i].first, fixes[i].second);
+    }
+    // Last comes the body.
+    EXPECT_EQ(parse_error(request).rfind("parse error at line 1, column 2", 0), 0u) << parse_error(request);
+}
+
+TEST(IpcRequestParse, ReadsAValidRequest) {
+    IpcRequest request = valid_request();
+    set_header(request, "Vireo-Callback", "4294967295");
+    set_header(request, "Vireo-Error", "0");
+    auto result = parse_ipc_request(request);
+    ASSERT_TRUE(result) << result.error().message;
+    const Invocation& invocation = *result;
+    EXPECT_EQ(invocation.command, "plugin:window|set_size");
+    EXPECT_EQ(invocation.callback, 4294967295u);
+    EXPECT_EQ(invocation.error, 0u);
+    EXPECT_EQ(invocation.invoke_key, "the-invoke-key");
+    EXPECT_EQ(invocation.origin.href(), "https://murmurlet.app/");
+    EXPECT_EQ(std::get<Json>(invocation.body), Json({{"a", 1}}));
+    // Every request header is kept, in arrival order.
+    EXPECT_EQ(invocation.headers.entries(), request.headers.entries());
+    ASSERT_NE(invocation.headers.find("vireo-invoke-key"), nullptr);
+    EXPECT_EQ(*invocation.headers.find("vireo-invoke-key"), "the-invoke-key");
+}
+
+TEST(IpcRequestParse, BodyFollowsTheContentType) {
+    struct Case {
+        std::optional<std::string> content_type;
+        Bytes body;
+        Body expected;
+    };
+    const Case cases[] = {
+        // No content type: the bytes as they are.
+        {std::nullopt, {1, 2, 3}, Bytes{1, 2, 3}},
+        // A value that is not text counts as no content type.
+        {"application/json\xc3\xa9", {'{', '}'}, Bytes{'{', '}'}},
+        {"Application/Octet-Stream", {0, 255}, Bytes{0, 255}},
+        {" application/octet-stream ", {}, Bytes{}},
+        {"application/json", {}, Json::object()},
+        {"APPLICATION/JSON", {'[', '1', ']'}, Json::array({1})},
+        {"application/json", {'n', 'u', 'l', 'l'}, Json(nullptr)},
+    };
+    for (const auto& c : cases) {
+        IpcRequest request = valid_request();
+        set_header(request, "Content-Type", c.content_type);
+        request.body = c.body;
+        auto result = parse_ipc_request(std::move(request));
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->body, c.expected) << c.content_type.value_or("<none>");
+    }
+}
+
+TEST(IpcRequestParse, CommandKeyIsPercentDecodedLossily) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/plugin%3Aevent%7Clisten", "plugin:event|listen"},
+        {"/resize_window", "resize_window"},
+        {"resize_window", "resize_window"},
+        {"/a%2Fb%20c", "a/b c"},
+        {"/100%", "100%"},
+        {"/%zz%4", "%zz%4"},
+        {"/caf%C3%A9", "caf\xc3\xa9"},
+        // Bytes that are not UTF-8 become U+FFFD, one per ill-formed part.
+        {"/x%FFy", "x\xef\xbf\xbdy"},
+        {"/%E2%82", "\xef\xbf\xbd"},
+        {"/%ED%A0%80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"/%C0%AF", "\xef\xbf\xbd\xef\xbf\xbd"},
+    };
+    for (const auto& [path, command] : cases) {
+        IpcRequest request = valid_request();
+        request.path = path;
+        auto result = parse_ipc_request(std::move(request));
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->command, command) << path;
+    }
+}
+
+HeaderList cors(HeaderList own) {
+    own.emplace_back("Access-Control-Allow-Origin", "*");
+    own.emplace_back("Access-Control-Expose-Headers", "Vireo-Response");
+    return own;
+}
+
+TEST(IpcAnswers, OptionsMethodAndGoneWebView) {
+    auto options = answer_before_parse("OPTIONS", WebViewState::gone);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->status, 200);
+    EXPECT_TRUE(options->body.empty());
+    EXPECT_EQ(options->headers, cors({{"Access-Control-Allow-Headers", "*"}}));
+
+    for (const char* method : {"GET", "PUT", "post", ""}) {
+        auto refused = answer_before_parse(method, WebViewState::alive);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 405) << method;
+        EXPECT_EQ(refused->headers, cors({{"Content-Type", "text/plain"}}));
+        EXPECT_EQ(refused->body_text(), "only POST and OPTIONS are allowed");
+    }
+
+    auto gone = answer_before_parse("POST", WebViewState::gone);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 500);
+    EXPECT_EQ(gone->headers, cors({{"Content-Type", "text/plain"}}));
+    EXPECT_EQ(gone->body_text(), "failed to acquire webview reference");
+
+    EXPECT_FALSE(answer_before_parse("POST", WebViewState::alive));
+}
+
+TEST(IpcAnswers, ParseFailureIsAnswered500WithoutReachingDispatch) {
+    IpcRequest request = valid_request();
+    set_header(request, "Vireo-Invoke-Key", std::nullopt);
+    auto outcome = handle_ipc_request(std::move(request), WebViewState::alive);
+    ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
+    const auto& answer = std::get<HttpAnswer>(outcome);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.headers, cors({{"Content-Type", "text/plain"}}));
+    EXPECT_EQ(answer.body_text(), "missing Vireo-Invoke-Key header");
+
+    auto parsed = handle_ipc_request(valid_request(), WebViewState::alive);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+    EXPECT_EQ(std::get<Invocation>(parsed).command, "plugin:window|set_size");
+
+    auto gone = handle_ipc_request(valid_request(), WebViewState::gone);
+    ASSERT_TRUE(std::holds_alternative<HttpAnswer>(gone));
+    EXPECT_EQ(std::get<HttpAnswer>(gone).body_text(), "failed to acquire webview reference");
+}
+
+TEST(IpcAnswers, ResponsesBecome200WithTheirKind) {
+    struct Case {
+        Response response;
+        const char* content_type;
+        const char* kind;
+        Bytes body;
+    };
+    const Case cases[] = {
+        {Response::ok(Json({{"w", 380}})), "application/json", "ok", Bytes{'{', '"', 'w', '"', ':', '3', '8', '0', '}'}},
+        {Response::ok_bytes({0, 1, 255}), "application/octet-stream", "ok", Bytes{0, 1, 255}},
+        {Response::error_message("no"), "application/json", "error", Bytes{'"', 'n', 'o', '"'}},
+    };
+    for (const auto& c : cases) {
+        HttpAnswer answer = answer_for(c.response);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.headers, cors({{"Content-Type", c.content_type}, {"Vireo-Response", c.kind}}));
+        EXPECT_EQ(answer.body, c.body);
+    }
+}
+
+TEST(IpcAnswers, ResponderAnswersOnce) {
+    std::vector<HttpAnswer> sent;
+    Responder responder = make_ipc_responder([&](HttpAnswer answer) { sent.push_back(std::move(answer)); });
+    responder.respond(Response::ok(nullptr));
+    responder.respond(Response::error_message("late"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body_text(), "null");
+    EXPECT_EQ(*sent[0].header("vireo-response"), "ok");
+}
+
+}  // namespace
+}  // namespace vireo::bridge
