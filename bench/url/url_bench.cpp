@@ -43,7 +43,8 @@ std::size_t parse_one(const Case& c) {
 }
 
 // Best of several rounds, each at least `min_seconds` long.
-double ns_per_case(const std::vector<Case>& cases, double min_seconds, int rounds, std::size_t& sink) {
+double ns_per_case(const std::vector<Case>& cases, double min_seconds, int rounds,
+                   std::size_t& sink) {
     using clock = std::chrono::steady_clock;
     double best = 1e300;
     for (int r = 0; r < rounds; ++r) {
@@ -86,14 +87,17 @@ int main(int argc, char** argv) {
     }
     std::vector<Case> ok;
     for (const Case& c : all) {
-        const bool parses = c.base.empty() ? vireo::url::parse(c.input).has_value()
-                                           : vireo::url::parse_with_base(c.input, c.base).has_value();
+        const bool parses = c.base.empty()
+                                ? vireo::url::parse(c.input).has_value()
+                                : vireo::url::parse_with_base(c.input, c.base).has_value();
         if (parses) ok.push_back(c);
     }
     std::size_t sink = 0;
     const double all_ns = ns_per_case(all, 0.3, 5, sink);
     const double ok_ns = ns_per_case(ok, 0.3, 5, sink);
-    std::printf("{\"all\":{\"cases\":%zu,\"ns_per_case\":%.2f},\"ok\":{\"cases\":%zu,\"ns_per_case\":%.2f},\"sink\":%zu}\n",
-                all.size(), all_ns, ok.size(), ok_ns, sink);
+    std::printf(
+        "{\"all\":{\"cases\":%zu,\"ns_per_case\":%.2f},\"ok\":{\"cases\":%zu,\"ns_per_case\":%.2f},"
+        "\"sink\":%zu}\n",
+        all.size(), all_ns, ok.size(), ok_ns, sink);
     return 0;
 }

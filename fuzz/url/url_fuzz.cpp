@@ -17,7 +17,8 @@ void check(const vireo::url::Url& url) {
     const std::optional<vireo::url::Url> again = vireo::url::parse(url.href());
     if (!again || again->href() != url.href()) __builtin_trap();
     std::size_t total = url.protocol().size() + url.username().size() + url.password().size() +
-                        url.host().size() + url.pathname().size() + url.search().size() + url.hash().size();
+                        url.host().size() + url.pathname().size() + url.search().size() +
+                        url.hash().size();
     if (total > url.href().size() + 3) __builtin_trap();
     (void)url.origin();
     (void)url.has_tuple_origin();
@@ -34,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<vireo::url::Url> base;
     if (newline != std::string_view::npos) base = vireo::url::parse(all.substr(newline + 1));
 
-    if (const std::optional<vireo::url::Url> url = vireo::url::parse(input, base ? &*base : nullptr)) check(*url);
+    if (const std::optional<vireo::url::Url> url =
+            vireo::url::parse(input, base ? &*base : nullptr))
+        check(*url);
     if (const std::optional<vireo::url::Url> url = vireo::url::parse(all)) check(*url);
     return 0;
 }

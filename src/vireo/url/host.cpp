@@ -12,7 +12,9 @@ namespace {
 
 // ---- Percent-encode sets ---------------------------------------------------
 
-constexpr std::uint8_t bit(EncodeSet set) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(set)); }
+constexpr std::uint8_t bit(EncodeSet set) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(set));
+}
 
 constexpr std::array<std::uint8_t, 256> make_encode_table() {
     std::array<std::uint8_t, 256> table{};
@@ -43,8 +45,23 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 bool is_forbidden_host(unsigned char c) {
     switch (c) {
-        case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-        case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+        case 0x00:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
             return true;
         default:
             return false;
@@ -62,7 +79,9 @@ int hex_value(unsigned char c) {
     return -1;
 }
 
-unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c | 0x20) : c; }
+unsigned char ascii_lower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c | 0x20) : c;
+}
 
 bool is_ascii(std::string_view s) {
     for (const char byte : s) {
@@ -130,7 +149,7 @@ bool ends_in_number(std::string_view s) {
     if (!last.empty()) {
         bool digits = true;
         for (const char byte : last) {
-        const auto c = static_cast<unsigned char>(byte);
+            const auto c = static_cast<unsigned char>(byte);
             if (c < '0' || c > '9') {
                 digits = false;
                 break;
@@ -150,7 +169,8 @@ bool parse_ipv4(std::string_view s, std::uint32_t& address) {
     while (true) {
         if (count == 4) return false;
         const std::size_t dot = s.find('.', start);
-        const std::string_view part = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part =
+            s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (!parse_ipv4_number(part, numbers[count])) return false;
         ++count;
         if (dot == std::string_view::npos) break;
@@ -203,7 +223,8 @@ bool parse_ipv6(std::string_view s, std::uint16_t (&address)[8]) {
         unsigned value = 0;
         int length = 0;
         while (length < 4 && at(p) != -1 && hex_value(static_cast<unsigned char>(at(p))) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hex_value(static_cast<unsigned char>(at(p))));
+            value =
+                value * 16 + static_cast<unsigned>(hex_value(static_cast<unsigned char>(at(p))));
             ++p;
             ++length;
         }
@@ -234,7 +255,8 @@ bool parse_ipv6(std::string_view s, std::uint16_t (&address)[8]) {
                     if (ipv4_piece > 255) return false;
                     ++p;
                 }
-                address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
+                address[piece_index] =
+                    static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
                 ++numbers_seen;
                 if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
             }
@@ -309,10 +331,10 @@ void serialize_ipv6(const std::uint16_t (&address)[8], std::string& out) {
 const UIDNA* uts46() {
     static const UIDNA* const instance = [] {
         UErrorCode error = U_ZERO_ERROR;
-        UIDNA* idna = uidna_openUTS46(
-            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                UIDNA_NONTRANSITIONAL_TO_UNICODE,
-            &error);
+        UIDNA* idna =
+            uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                            &error);
         return U_FAILURE(error) ? nullptr : idna;
     }();
     return instance;
@@ -335,8 +357,9 @@ bool icu_run(std::string_view domain, std::string& out, std::uint32_t& errors) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode error = U_ZERO_ERROR;
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                                      dest, capacity, &info, &error);
+        const int32_t length =
+            uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), dest,
+                                   capacity, &info, &error);
         if (error == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
             heap.resize(static_cast<std::size_t>(length) + 1);
             dest = heap.data();
@@ -365,8 +388,8 @@ bool icu_to_ascii(std::string_view domain, std::string& out) {
         std::size_t start = 0;
         while (true) {
             const std::size_t dot = mapped.find('.', start);
-            const std::string_view label =
-                std::string_view(mapped).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            const std::string_view label = std::string_view(mapped).substr(
+                start, dot == std::string::npos ? std::string::npos : dot - start);
             if (!label.empty()) {
                 std::uint32_t label_errors = 0;
                 if (!icu_run(label, out, label_errors) || label_errors != 0) return false;
@@ -535,7 +558,7 @@ HostKind parse_host(std::string_view input, bool opaque, std::string& out) {
     if (opaque) {
         if (input.empty()) return HostKind::empty;
         for (const char byte : input) {
-        const auto c = static_cast<unsigned char>(byte);
+            const auto c = static_cast<unsigned char>(byte);
             if (is_forbidden_host(c)) return HostKind::none;
         }
         append_encoded(out, input, EncodeSet::c0_control);
@@ -562,7 +585,8 @@ HostKind parse_host(std::string_view input, bool opaque, std::string& out) {
             }
         }
         std::string repaired;
-        const std::string_view domain = repair_utf8(decoded, repaired) ? std::string_view(repaired) : decoded;
+        const std::string_view domain =
+            repair_utf8(decoded, repaired) ? std::string_view(repaired) : decoded;
         if (!domain_to_ascii(domain, out)) return HostKind::none;
     }
 

@@ -44,7 +44,8 @@ std::string result_line(std::string_view input, std::string_view base) {
         url = vireo::url::parse_with_base(input, base);
     }
     if (!url) return R"({"failure":true})";
-    return vireo::url::components_json(*url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return vireo::url::components_json(*url).dump(-1, ' ', false,
+                                                  nlohmann::json::error_handler_t::replace);
 }
 
 int run(bool hex) {
@@ -57,7 +58,8 @@ int run(bool hex) {
         const std::size_t tab = line.rfind('\t');
         const std::string_view whole(line);
         const std::string_view first = tab == std::string::npos ? whole : whole.substr(0, tab);
-        const std::string_view second = tab == std::string::npos ? std::string_view() : whole.substr(tab + 1);
+        const std::string_view second =
+            tab == std::string::npos ? std::string_view() : whole.substr(tab + 1);
         if (hex) {
             if (!decode_hex(first, input) || !decode_hex(second, base)) {
                 std::cerr << "vireo-url: a line is not hexadecimal\n";

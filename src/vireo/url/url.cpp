@@ -39,10 +39,16 @@ SchemeKind classify_scheme(std::string_view s) {
 
 std::uint32_t default_port(std::uint8_t kind) {
     switch (kind) {
-        case http: case ws: return 80;
-        case https: case wss: return 443;
-        case ftp: return 21;
-        default: return 0x10000;  // none: no real port equals it
+        case http:
+        case ws:
+            return 80;
+        case https:
+        case wss:
+            return 443;
+        case ftp:
+            return 21;
+        default:
+            return 0x10000;  // none: no real port equals it
     }
 }
 
@@ -50,7 +56,8 @@ bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 bool is_windows_drive_letter(std::string_view s) {
-    return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
+    return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) &&
+           (s[1] == ':' || s[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view s) {
@@ -65,7 +72,8 @@ bool starts_with_windows_drive_letter(std::string_view s) {
 }
 
 bool is_dot_2e(std::string_view s, std::size_t i) {
-    return s.size() >= i + 3 && s[i] == '%' && s[i + 1] == '2' && (s[i + 2] == 'e' || s[i + 2] == 'E');
+    return s.size() >= i + 3 && s[i] == '%' && s[i + 1] == '2' &&
+           (s[i + 2] == 'e' || s[i + 2] == 'E');
 }
 
 bool is_single_dot(std::string_view s) {
@@ -74,10 +82,14 @@ bool is_single_dot(std::string_view s) {
 
 bool is_double_dot(std::string_view s) {
     switch (s.size()) {
-        case 2: return s[0] == '.' && s[1] == '.';
-        case 4: return (s[0] == '.' && is_dot_2e(s, 1)) || (is_dot_2e(s, 0) && s[3] == '.');
-        case 6: return is_dot_2e(s, 0) && is_dot_2e(s, 3);
-        default: return false;
+        case 2:
+            return s[0] == '.' && s[1] == '.';
+        case 4:
+            return (s[0] == '.' && is_dot_2e(s, 1)) || (is_dot_2e(s, 0) && s[3] == '.');
+        case 6:
+            return is_dot_2e(s, 0) && is_dot_2e(s, 3);
+        default:
+            return false;
     }
 }
 
@@ -147,7 +159,8 @@ struct Record {
     bool special() const { return kind != other; }
 
     void shorten_path() {
-        if (kind == file && path.size() == 3 && path[0] == '/' && is_normalized_windows_drive_letter(std::string_view(path).substr(1))) {
+        if (kind == file && path.size() == 3 && path[0] == '/' &&
+            is_normalized_windows_drive_letter(std::string_view(path).substr(1))) {
             return;
         }
         const std::size_t slash = path.rfind('/');
@@ -192,8 +205,9 @@ public:
 private:
     static std::string_view base_path(const Url& b) {
         const std::uint32_t end = b.search_start_ != Url::npos_ ? b.search_start_
-                                  : b.hash_start_ != Url::npos_ ? b.hash_start_
-                                                                : static_cast<std::uint32_t>(b.href_.size());
+                                  : b.hash_start_ != Url::npos_
+                                      ? b.hash_start_
+                                      : static_cast<std::uint32_t>(b.href_.size());
         return b.view(b.pathname_start_, end);
     }
 
@@ -201,7 +215,9 @@ private:
         r.has_query = b.search_start_ != Url::npos_;
         r.query.clear();
         if (r.has_query) {
-            const std::uint32_t end = b.hash_start_ != Url::npos_ ? b.hash_start_ : static_cast<std::uint32_t>(b.href_.size());
+            const std::uint32_t end = b.hash_start_ != Url::npos_
+                                          ? b.hash_start_
+                                          : static_cast<std::uint32_t>(b.href_.size());
             r.query.assign(b.view(b.search_start_ + 1, end));
         }
     }
@@ -224,8 +240,8 @@ private:
 std::optional<Url> UrlBuilder::finish(Record& r) {
     Url u;
     std::string& href = u.href_;
-    href.reserve(r.scheme.size() + r.username.size() + r.password.size() + r.host.size() + r.path.size() +
-                 r.query.size() + r.fragment.size() + 16);
+    href.reserve(r.scheme.size() + r.username.size() + r.password.size() + r.host.size() +
+                 r.path.size() + r.query.size() + r.fragment.size() + 16);
     href.append(r.scheme);
     u.scheme_end_ = static_cast<std::uint32_t>(href.size());
     href.push_back(':');
@@ -256,7 +272,8 @@ std::optional<Url> UrlBuilder::finish(Record& r) {
         u.host_start_ = u.host_end_ = here;
         // Without a host, a path starting with an empty segment would read
         // as an authority; "/." keeps it a path.
-        if (!r.opaque_path && r.path.size() > 1 && r.path[0] == '/' && r.path[1] == '/') href.append("/.");
+        if (!r.opaque_path && r.path.size() > 1 && r.path[0] == '/' && r.path[1] == '/')
+            href.append("/.");
     }
     u.pathname_start_ = static_cast<std::uint32_t>(href.size());
     href.append(r.path);
@@ -300,7 +317,8 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
     };
     // Index of the first code point at or after `from` that ends a run of
     // plain text in the current state.
-    auto run_end = [&](std::ptrdiff_t from, bool stop_at_slash, bool stop_at_backslash, bool stop_at_question) {
+    auto run_end = [&](std::ptrdiff_t from, bool stop_at_slash, bool stop_at_backslash,
+                       bool stop_at_question) {
         std::ptrdiff_t i = from;
         while (i < n) {
             const char ch = in[static_cast<std::size_t>(i)];
@@ -456,10 +474,12 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                             password_token_seen = true;
                             continue;
                         }
-                        append_encoded(password_token_seen ? r.password : r.username, ch, EncodeSet::userinfo);
+                        append_encoded(password_token_seen ? r.password : r.username, ch,
+                                       EncodeSet::userinfo);
                     }
                     buf_start = p + 1;
-                } else if (c == -1 || c == '/' || c == '?' || c == '#' || (r.special() && c == '\\')) {
+                } else if (c == -1 || c == '/' || c == '?' || c == '#' ||
+                           (r.special() && c == '\\')) {
                     if (at_sign_seen && buf_start == p) return std::nullopt;
                     p = buf_start - 1;
                     state = State::host;
@@ -473,7 +493,8 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     if (r.host_kind == HostKind::none) return std::nullopt;
                     state = State::port;
                     buf_start = p + 1;
-                } else if (c == -1 || c == '/' || c == '?' || c == '#' || (r.special() && c == '\\')) {
+                } else if (c == -1 || c == '/' || c == '?' || c == '#' ||
+                           (r.special() && c == '\\')) {
                     if (r.special() && buf_start == p) return std::nullopt;
                     r.host_kind = detail::parse_host(sub(buf_start, p), !r.special(), r.host);
                     if (r.host_kind == HostKind::none) return std::nullopt;
@@ -492,7 +513,8 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     if (buf_start != p) {
                         std::uint32_t value = 0;
                         for (std::ptrdiff_t i = buf_start; i < p; ++i) {
-                            value = value * 10 + static_cast<std::uint32_t>(in[static_cast<std::size_t>(i)] - '0');
+                            value = value * 10 + static_cast<std::uint32_t>(
+                                                     in[static_cast<std::size_t>(i)] - '0');
                             if (value > 65535) return std::nullopt;
                         }
                         if (value == default_port(r.kind)) {
@@ -617,7 +639,8 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     } else if (is_single_dot(segment)) {
                         if (!slash) r.path.push_back('/');
                     } else {
-                        if (r.kind == file && r.path.empty() && is_windows_drive_letter(segment)) segment[1] = ':';
+                        if (r.kind == file && r.path.empty() && is_windows_drive_letter(segment))
+                            segment[1] = ':';
                         r.path.push_back('/');
                         r.path.append(segment);
                     }
@@ -657,7 +680,8 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     state = State::fragment;
                 } else if (c != -1) {
                     const std::ptrdiff_t end = run_end(p, false, false, false);
-                    append_encoded(r.query, sub(p, end), r.special() ? EncodeSet::special_query : EncodeSet::query);
+                    append_encoded(r.query, sub(p, end),
+                                   r.special() ? EncodeSet::special_query : EncodeSet::query);
                     p = end - 1;
                 }
                 break;
@@ -702,7 +726,9 @@ std::string_view Url::view(std::uint32_t start, std::uint32_t end) const {
 
 std::string_view Url::scheme() const { return view(0, scheme_end_); }
 
-std::string Url::protocol() const { return href_.empty() ? std::string() : std::string(view(0, scheme_end_ + 1)); }
+std::string Url::protocol() const {
+    return href_.empty() ? std::string() : std::string(view(0, scheme_end_ + 1));
+}
 
 std::string Url::username() const { return std::string(view(username_start_, username_end_)); }
 
@@ -726,7 +752,8 @@ std::string Url::pathname() const {
 
 std::string Url::search() const {
     if (search_start_ == npos_) return {};
-    const std::uint32_t end = hash_start_ != npos_ ? hash_start_ : static_cast<std::uint32_t>(href_.size());
+    const std::uint32_t end =
+        hash_start_ != npos_ ? hash_start_ : static_cast<std::uint32_t>(href_.size());
     if (end - search_start_ <= 1) return {};
     return std::string(view(search_start_, end));
 }

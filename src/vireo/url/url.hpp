@@ -37,8 +37,8 @@ public:
     std::string port() const;      // "" when absent or the scheme's default
     std::optional<std::uint16_t> port_number() const { return port_; }
     std::string pathname() const;
-    std::string search() const;    // "" or "?..."
-    std::string hash() const;      // "" or "#..."
+    std::string search() const;  // "" or "?..."
+    std::string hash() const;    // "" or "#..."
     bool has_host() const { return host_kind_ != HostKind::none; }
     HostKind host_kind() const { return host_kind_; }
     bool has_opaque_path() const { return opaque_path_; }

@@ -121,25 +121,26 @@ TEST(UrlHost, KindsAndSerialisation) {
 
 TEST(UrlHost, Failures) {
     const std::string_view inputs[] = {
-        "http://4294967296/",     // IPv4 out of range
-        "http://1.2.3.256/",      // last part too large for its place
-        "http://1.256.3.4/",      // a non-last part above 255
-        "http://1.2.3.4.5/",      // five parts
-        "http://1..2/",           // empty part
-        "http://a.0x1/",          // ends in a number, but "a" is no number
-        "http://foo.09/",         // "09" is octal, and 9 no octal digit
-        "http://[1::2::3]/",      // two compressions
-        "http://[::1.2.3]/",      // short embedded IPv4
-        "http://[::1/",           // unclosed bracket
-        "http://a%zz^b/",         // forbidden domain code point
-        "http://xn--/",           // empty punycode
-        "http://\xC2\xAD/",       // maps to nothing
-        "http://a\xE2\x80\x8D" "b/",  // zero width joiner out of context
-        "sc://a b/",              // forbidden host code point
-        "http:///",               // special scheme without host
-        "http://user@/",          // credentials without host
-        "http://h:65536/",        // port out of range
-        "http://h:1a/",           // port not a number
+        "http://4294967296/",  // IPv4 out of range
+        "http://1.2.3.256/",   // last part too large for its place
+        "http://1.256.3.4/",   // a non-last part above 255
+        "http://1.2.3.4.5/",   // five parts
+        "http://1..2/",        // empty part
+        "http://a.0x1/",       // ends in a number, but "a" is no number
+        "http://foo.09/",      // "09" is octal, and 9 no octal digit
+        "http://[1::2::3]/",   // two compressions
+        "http://[::1.2.3]/",   // short embedded IPv4
+        "http://[::1/",        // unclosed bracket
+        "http://a%zz^b/",      // forbidden domain code point
+        "http://xn--/",        // empty punycode
+        "http://\xC2\xAD/",    // maps to nothing
+        "http://a\xE2\x80\x8D"
+        "b/",               // zero width joiner out of context
+        "sc://a b/",        // forbidden host code point
+        "http:///",         // special scheme without host
+        "http://user@/",    // credentials without host
+        "http://h:65536/",  // port out of range
+        "http://h:1a/",     // port not a number
     };
     for (std::string_view input : inputs) {
         EXPECT_FALSE(parse(input).has_value()) << input;
@@ -183,8 +184,12 @@ TEST(UrlInput, IllFormedUtf8) {
     const Case cases[] = {
         {"http://h/\xFF", "http://h/%EF%BF%BD"},
         {"http://h/\xE2\x82", "http://h/%EF%BF%BD"},
-        {"http://h/\xED\xA0\x80" "A", "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BDA"},
-        {"http://h/\xF0\x9F\x98" "A", "http://h/%EF%BF%BDA"},
+        {"http://h/\xED\xA0\x80"
+         "A",
+         "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BDA"},
+        {"http://h/\xF0\x9F\x98"
+         "A",
+         "http://h/%EF%BF%BDA"},
         {"http://h/\xC0\xAF", "http://h/%EF%BF%BD%EF%BF%BD"},
         {"http://h/?\xE2\x82\xAC\xE2", "http://h/?%E2%82%AC%EF%BF%BD"},
         {"sc:\xF4\x90\x80\x80", "sc:%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},

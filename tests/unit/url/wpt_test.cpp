@@ -5,8 +5,8 @@
 
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,8 @@ namespace {
 using nlohmann::json;
 
 bool is_escape_in(std::string_view text, std::size_t i, char lo, char hi) {
-    return i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u' && (text[i + 2] == 'D' || text[i + 2] == 'd') &&
+    return i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u' &&
+           (text[i + 2] == 'D' || text[i + 2] == 'd') &&
            std::toupper(static_cast<unsigned char>(text[i + 3])) >= lo &&
            std::toupper(static_cast<unsigned char>(text[i + 3])) <= hi;
 }
