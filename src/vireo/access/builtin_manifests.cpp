@@ -21,24 +21,36 @@ struct GroupTable {
 };
 
 constexpr std::array<std::string_view, 14> kAppCommands = {
-    "app_hide",          "app_show",           "bundle_type",
-    "default_window_icon", "fetch_data_store_identifiers", "identifier",
-    "name",              "register_listener",  "remove_data_store",
-    "remove_listener",   "set_app_theme",      "set_dock_visibility",
-    brand::kVersionCommand, "version",
+    "app_hide",
+    "app_show",
+    "bundle_type",
+    "default_window_icon",
+    "fetch_data_store_identifiers",
+    "identifier",
+    "name",
+    "register_listener",
+    "remove_data_store",
+    "remove_listener",
+    "set_app_theme",
+    "set_dock_visibility",
+    brand::kVersionCommand,
+    "version",
 };
 constexpr std::array<std::string_view, 7> kAppDefaults = {
-    "version",     "name", brand::kVersionCommand, "identifier", "bundle_type", "register_listener",
+    "version",         "name",        brand::kVersionCommand,
+    "identifier",      "bundle_type", "register_listener",
     "remove_listener",
 };
 
-constexpr std::array<std::string_view, 4> kEventCommands = {"emit", "emit_to", "listen", "unlisten"};
-constexpr std::array<std::string_view, 4> kEventDefaults = {"listen", "unlisten", "emit", "emit_to"};
+constexpr std::array<std::string_view, 4> kEventCommands = {"emit", "emit_to", "listen",
+                                                            "unlisten"};
+constexpr std::array<std::string_view, 4> kEventDefaults = {"listen", "unlisten", "emit",
+                                                            "emit_to"};
 
-constexpr std::array<std::string_view, 5> kImageCommands = {"from_bytes", "from_path", "new", "rgba",
-                                                            "size"};
-constexpr std::array<std::string_view, 5> kImageDefaults = {"new", "from_bytes", "from_path", "rgba",
-                                                            "size"};
+constexpr std::array<std::string_view, 5> kImageCommands = {"from_bytes", "from_path", "new",
+                                                            "rgba", "size"};
+constexpr std::array<std::string_view, 5> kImageDefaults = {"new", "from_bytes", "from_path",
+                                                            "rgba", "size"};
 
 constexpr std::array<std::string_view, 22> kMenuCommands = {
     "append",
@@ -90,24 +102,42 @@ constexpr std::array<std::string_view, 22> kMenuDefaults = {
 };
 
 constexpr std::array<std::string_view, 8> kPathCommands = {
-    "basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory",
+    "basename", "dirname",   "extname", "is_absolute",
+    "join",     "normalize", "resolve", "resolve_directory",
 };
 constexpr std::array<std::string_view, 8> kPathDefaults = {
-    "resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute",
+    "resolve_directory", "resolve", "normalize", "join",
+    "dirname",           "extname", "basename",  "is_absolute",
 };
 
 constexpr std::array<std::string_view, 1> kResourcesCommands = {"close"};
 constexpr std::array<std::string_view, 1> kResourcesDefaults = {"close"};
 
 constexpr std::array<std::string_view, 11> kTrayCommands = {
-    "get_by_id",   "new",       "remove_by_id",          "set_icon",          "set_icon_as_template",
-    "set_menu",    "set_show_menu_on_left_click", "set_temp_dir_path", "set_title",
-    "set_tooltip", "set_visible",
+    "get_by_id",
+    "new",
+    "remove_by_id",
+    "set_icon",
+    "set_icon_as_template",
+    "set_menu",
+    "set_show_menu_on_left_click",
+    "set_temp_dir_path",
+    "set_title",
+    "set_tooltip",
+    "set_visible",
 };
 constexpr std::array<std::string_view, 11> kTrayDefaults = {
-    "new",         "get_by_id",   "remove_by_id",      "set_icon",
-    "set_menu",    "set_tooltip", "set_title",         "set_visible",
-    "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click",
+    "new",
+    "get_by_id",
+    "remove_by_id",
+    "set_icon",
+    "set_menu",
+    "set_tooltip",
+    "set_title",
+    "set_visible",
+    "set_temp_dir_path",
+    "set_icon_as_template",
+    "set_show_menu_on_left_click",
 };
 
 constexpr std::array<std::string_view, 18> kWebviewCommands = {
@@ -131,7 +161,10 @@ constexpr std::array<std::string_view, 18> kWebviewCommands = {
     "webview_size",
 };
 constexpr std::array<std::string_view, 4> kWebviewDefaults = {
-    "get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools",
+    "get_all_webviews",
+    "webview_position",
+    "webview_size",
+    "internal_toggle_devtools",
 };
 
 constexpr std::array<std::string_view, 76> kWindowCommands = {
@@ -213,32 +246,19 @@ constexpr std::array<std::string_view, 76> kWindowCommands = {
     "unminimize",
 };
 constexpr std::array<std::string_view, 26> kWindowDefaults = {
-    "get_all_windows",
-    "scale_factor",
-    "inner_position",
-    "outer_position",
-    "inner_size",
-    "outer_size",
-    "is_fullscreen",
-    "is_minimized",
-    "is_maximized",
-    "is_focused",
-    "is_decorated",
-    "is_resizable",
-    "is_maximizable",
-    "is_minimizable",
-    "is_closable",
-    "is_visible",
-    "is_enabled",
-    "title",
-    "current_monitor",
-    "primary_monitor",
-    "monitor_from_point",
-    "available_monitors",
-    "cursor_position",
-    "theme",
-    "is_always_on_top",
-    "internal_toggle_maximize",
+    "get_all_windows",    "scale_factor",
+    "inner_position",     "outer_position",
+    "inner_size",         "outer_size",
+    "is_fullscreen",      "is_minimized",
+    "is_maximized",       "is_focused",
+    "is_decorated",       "is_resizable",
+    "is_maximizable",     "is_minimizable",
+    "is_closable",        "is_visible",
+    "is_enabled",         "title",
+    "current_monitor",    "primary_monitor",
+    "monitor_from_point", "available_monitors",
+    "cursor_position",    "theme",
+    "is_always_on_top",   "internal_toggle_maximize",
 };
 
 constexpr std::array<std::string_view, 1> kLogCommands = {"log"};
@@ -259,8 +279,8 @@ constexpr std::array<GroupTable, 10> kGroups = {{
 
 // The bundle manifest's default set: these groups' default sets, in order.
 constexpr std::array<std::string_view, 9> kCoreDefaultGroups = {
-    "core:path",  "core:event", "core:window",    "core:webview", "core:app",
-    "core:image", "core:resources", "core:menu", "core:tray",
+    "core:path",  "core:event",     "core:window", "core:webview", "core:app",
+    "core:image", "core:resources", "core:menu",   "core:tray",
 };
 
 PermissionRecord allow_permission(std::string_view command) {

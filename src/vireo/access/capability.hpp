@@ -45,8 +45,8 @@ struct EntryOrigin {
 
 struct ResolvedEntry {
     EntryOrigin origin;
-    std::vector<std::string> windows;   // label patterns
-    std::vector<std::string> webviews;  // label patterns
+    std::vector<std::string> windows;    // label patterns
+    std::vector<std::string> webviews;   // label patterns
     std::optional<std::uint64_t> scope;  // key into the command scope table
 
     bool operator==(const ResolvedEntry&) const = default;

@@ -88,9 +88,8 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
     const bool acl_exempt = key == brand::kChannelFetchCommand;
 
     if (!acl_exempt) {
-        const bool allowed = split.prefixed
-                                 ? admitted.has_value()
-                                 : origin.is_local() && window == kAppCommandWindow;
+        const bool allowed = split.prefixed ? admitted.has_value()
+                                            : origin.is_local() && window == kAppCommandWindow;
         if (!allowed) return refuse(responder, DispatchOutcome::NotAllowed, not_allowed_text(key));
     }
 
@@ -111,7 +110,8 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
             return DispatchOutcome::HandedOver;
         }
         if (!env.router || !env.router(invocation)) {
-            return refuse(responder, DispatchOutcome::CommandNotFound, command_not_found_text(name));
+            return refuse(responder, DispatchOutcome::CommandNotFound,
+                          command_not_found_text(name));
         }
         return DispatchOutcome::HandedOver;
     } catch (const std::exception& e) {

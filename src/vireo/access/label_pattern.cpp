@@ -9,7 +9,8 @@ namespace vireo::access {
 bool label_matches(std::string_view pattern, std::string_view label) {
     // fnmatch reads NUL-terminated strings; an embedded NUL would silently cut
     // the text short and could turn a mismatch into a match.
-    if (pattern.find('\0') != std::string_view::npos || label.find('\0') != std::string_view::npos) {
+    if (pattern.find('\0') != std::string_view::npos ||
+        label.find('\0') != std::string_view::npos) {
         return false;
     }
     // No flags: no case folding, no special treatment of "/" or of a leading

@@ -22,7 +22,7 @@ TEST(LabelPattern, ShellWildcardsOverTheWholeLabel) {
     using namespace std::string_view_literals;
     const Case cases[] = {
         {"main", "main", true},
-        {"main", "Main", false},  // case-sensitive
+        {"main", "Main", false},   // case-sensitive
         {"main", "main2", false},  // whole label, not a prefix
         {"main", "xmain", false},
         {"main", "", false},

@@ -59,8 +59,8 @@ protected:
         authority = std::move(built).value();
         groups.emplace("window", std::make_unique<FakeGroup>(
                                      std::vector<std::string>{"set_size", "inner_size"}));
-        groups.emplace("webview", std::make_unique<FakeGroup>(
-                                      std::vector<std::string>{"get_all_webviews"}));
+        groups.emplace("webview",
+                       std::make_unique<FakeGroup>(std::vector<std::string>{"get_all_webviews"}));
         groups.emplace(std::string(brand::kChannelGroup),
                        std::make_unique<FakeGroup>(std::vector<std::string>{"fetch"}));
     }
@@ -80,12 +80,13 @@ protected:
                 const auto found = groups.find(std::string(group));
                 return found == groups.end() ? nullptr : &found->second->handler;
             },
-            .router = [this](Invocation& invocation) {
-                routed.push_back(invocation.command);
-                if (invocation.command != "resize_window") return false;
-                invocation.responder.respond(Response::ok(nullptr));
-                return true;
-            },
+            .router =
+                [this](Invocation& invocation) {
+                    routed.push_back(invocation.command);
+                    if (invocation.command != "resize_window") return false;
+                    invocation.responder.respond(Response::ok(nullptr));
+                    return true;
+                },
             .diagnostics = [this](std::string_view line) { lines.emplace_back(line); },
         };
     }
@@ -98,7 +99,8 @@ protected:
         inv.webview_label = std::move(webview);
         inv.invoke_key = std::string(key);
         inv.body = bridge::Json::object();
-        inv.responder = bridge::Responder([this](Response r) { responses.push_back(std::move(r)); });
+        inv.responder =
+            bridge::Responder([this](Response r) { responses.push_back(std::move(r)); });
         return inv;
     }
 
@@ -199,8 +201,8 @@ TEST_F(Dispatch, WrongInvokeKeyGetsNoAnswerAndOneLineNamingNoKey) {
         return k;
     }();
     const std::string longer = std::string(kRunKey) + "!";
-    const std::vector<std::string> wrong_keys = {near_miss, longer, std::string(kRunKey.substr(0, 19)),
-                                                 ""};
+    const std::vector<std::string> wrong_keys = {near_miss, longer,
+                                                 std::string(kRunKey.substr(0, 19)), ""};
     // Admitted, refused, missing-group and exempt commands alike: the key is
     // checked before any of that.
     const std::vector<std::pair<std::string, std::string_view>> calls = {
@@ -233,9 +235,10 @@ TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
     const std::string fetch(brand::kChannelFetchCommand);
     // From a remote page, from another window, from a web view that is gone:
     // all reach the channel group.
-    const std::vector<std::pair<std::string_view, std::string>> senders = {
-        {kProductPage, "main"}, {kOtherPage, "main"}, {kProductPage, "side"},
-        {kProductPage, "gone"}};
+    const std::vector<std::pair<std::string_view, std::string>> senders = {{kProductPage, "main"},
+                                                                           {kOtherPage, "main"},
+                                                                           {kProductPage, "side"},
+                                                                           {kProductPage, "gone"}};
     for (const auto& [origin, webview] : senders) {
         EXPECT_EQ(dispatch(invocation(fetch, origin, webview)), DispatchOutcome::HandedOver);
     }
@@ -248,7 +251,8 @@ TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
     EXPECT_EQ(dispatch(invocation(fetch + "|more")), DispatchOutcome::NotAllowed);
     EXPECT_EQ(dispatch(invocation("plugin:__VIREO_CHANNEL__|Fetch")), DispatchOutcome::NotAllowed);
     ASSERT_EQ(responses.size(), 2u);
-    EXPECT_EQ(responses[0].json, bridge::Json("Command " + fetch + "|more not allowed by ACL").dump());
+    EXPECT_EQ(responses[0].json,
+              bridge::Json("Command " + fetch + "|more not allowed by ACL").dump());
 }
 
 TEST_F(Dispatch, ChannelFetchWithoutItsGroupIsAGroupNotFound) {
@@ -292,8 +296,8 @@ TEST_F(Dispatch, WindowIsReadUnderTheAuthorityLockAndHandlersRunAfterIt) {
     DispatchEnvironment env = environment();
     env.window_of = [&](std::string_view) -> std::optional<std::string> {
         during_window_read = std::async(std::launch::async, [&] {
-            return authority->resolve_access("plugin:window|set_size", "main", "main",
-                                             OriginKind::local())
+            return authority
+                ->resolve_access("plugin:window|set_size", "main", "main", OriginKind::local())
                 .has_value();
         });
         while_reading = during_window_read.wait_for(std::chrono::milliseconds(100));

@@ -29,9 +29,10 @@ protected:
 
 TEST_F(BuiltinManifests, ElevenManifestsWithTheirCommandCounts) {
     const std::vector<std::pair<std::string, std::size_t>> expected = {
-        {"core", 0},          {"core:app", 14},     {"core:event", 4},    {"core:image", 5},
-        {"core:menu", 22},    {"core:path", 8},     {"core:resources", 1}, {"core:tray", 11},
-        {"core:webview", 18}, {"core:window", 76},  {"log", 1},
+        {"core", 0},           {"core:app", 14},  {"core:event", 4},
+        {"core:image", 5},     {"core:menu", 22}, {"core:path", 8},
+        {"core:resources", 1}, {"core:tray", 11}, {"core:webview", 18},
+        {"core:window", 76},   {"log", 1},
     };
     std::vector<std::pair<std::string, std::size_t>> actual;
     std::size_t permissions = 0;
@@ -102,11 +103,10 @@ TEST_F(BuiltinManifests, PermissionsAreOrderedByIdentifierBytes) {
 
 TEST_F(BuiltinManifests, DefaultSetsKeepTheirStoredOrder) {
     EXPECT_EQ(manifests.at("core").default_set->permissions,
-              (std::vector<std::string>{"core:path:default", "core:event:default",
-                                        "core:window:default", "core:webview:default",
-                                        "core:app:default", "core:image:default",
-                                        "core:resources:default", "core:menu:default",
-                                        "core:tray:default"}));
+              (std::vector<std::string>{
+                  "core:path:default", "core:event:default", "core:window:default",
+                  "core:webview:default", "core:app:default", "core:image:default",
+                  "core:resources:default", "core:menu:default", "core:tray:default"}));
     EXPECT_EQ(manifests.at("core:app").default_set->permissions,
               (std::vector<std::string>{"allow-version", "allow-name", "allow-vireo-version",
                                         "allow-identifier", "allow-bundle-type",
@@ -114,8 +114,7 @@ TEST_F(BuiltinManifests, DefaultSetsKeepTheirStoredOrder) {
     EXPECT_EQ(manifests.at("core:webview").default_set->permissions,
               (std::vector<std::string>{"allow-get-all-webviews", "allow-webview-position",
                                         "allow-webview-size", "allow-internal-toggle-devtools"}));
-    EXPECT_EQ(manifests.at("log").default_set->permissions,
-              std::vector<std::string>{"allow-log"});
+    EXPECT_EQ(manifests.at("log").default_set->permissions, std::vector<std::string>{"allow-log"});
 }
 
 TEST_F(BuiltinManifests, DefaultSetMembersArePermissionsOfTheirManifest) {

@@ -79,8 +79,7 @@ TEST(ClassifyOrigin, WithoutAFrontendTheAssetUrlIsTheBase) {
 }
 
 TEST(ClassifyOrigin, RemoteKindCarriesTheOriginUrl) {
-    const auto kind =
-        classify_origin(must_parse("https://example.org"), must_parse(kRelease));
+    const auto kind = classify_origin(must_parse("https://example.org"), must_parse(kRelease));
     ASSERT_FALSE(kind.is_local());
     EXPECT_EQ(kind.remote_url().value_or(url::Url{}).href(), "https://example.org/");
     EXPECT_FALSE(OriginKind::local().remote_url().has_value());

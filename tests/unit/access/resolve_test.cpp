@@ -50,8 +50,8 @@ Manifests demo_manifests() {
     global.identifier = "scope-tmp";
     global.allowed_scope = std::vector<nlohmann::json>{"/tmp"};
     add(demo, global);
-    demo.permission_sets.emplace("files",
-                                 PermissionSet{"files", "", {"allow-read-file", "allow-write-file"}});
+    demo.permission_sets.emplace(
+        "files", PermissionSet{"files", "", {"allow-read-file", "allow-write-file"}});
     demo.permission_sets.emplace("loop-a", PermissionSet{"loop-a", "", {"loop-b"}});
     demo.permission_sets.emplace("loop-b", PermissionSet{"loop-b", "", {"core:demo:loop-a"}});
     demo.default_set = PermissionSet{"default", "", {"allow-list", "files"}};
@@ -127,8 +127,8 @@ TEST(ResolveCapabilities, OneEntryPerCapabilityInCapabilityOrder) {
 }
 
 TEST(ResolveCapabilities, ScopesGoToTheScopeTables) {
-    auto tables = resolve({capability({"core:demo:allow-read-home", "core:demo:allow-list",
-                                       "core:demo:scope-tmp"})});
+    auto tables = resolve(
+        {capability({"core:demo:allow-read-home", "core:demo:allow-list", "core:demo:scope-tmp"})});
     ASSERT_TRUE(tables.ok()) << tables.error().message;
     const auto& read = tables->allowed.at("plugin:demo|read_file");
     ASSERT_EQ(read.size(), 1u);
