@@ -209,7 +209,8 @@ TEST(UrlInput, IllFormedUtf8) {
 }
 
 TEST(UrlInput, EmbeddedNulAndControls) {
-    const std::string input("\x01 http://h/a\0b\t\n?\rq#\x7F \x1F", 27);
+    using namespace std::string_view_literals;
+    const std::string_view input = "\x01 http://h/a\0b\t\n?\rq#\x7F \x1F"sv;
     const Url url = must_parse(input);
     EXPECT_EQ(url.href(), "http://h/a%00b?q#%7F");
 }
