@@ -41,7 +41,8 @@ function resolveFile(roots, urlPath) {
   return null;
 }
 
-// options: { roots: [dir...], headers(urlPath) -> extra headers, onReport(name, body) }
+// options: { roots: [dir...], rewrite(urlPath) -> urlPath, headers(urlPath) -> extra headers,
+//            onReport(name, body) }
 function createServer(options = {}) {
   const roots = options.roots || [path.join(__dirname, 'public')];
   return http.createServer((req, res) => {
@@ -62,7 +63,8 @@ function createServer(options = {}) {
       res.end('method not allowed');
       return;
     }
-    const file = resolveFile(roots, url.pathname);
+    const pathname = options.rewrite ? options.rewrite(url.pathname) : url.pathname;
+    const file = resolveFile(roots, pathname);
     if (!file) {
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found');

@@ -1,0 +1,187 @@
+// The end-to-end harness: an Xvfb display (optionally with openbox), the
+// development server on port 3000 serving a scenario page as /capsule, and
+// the real application, with helpers to look at its window from outside.
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const { once } = require('node:events');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { createServer } = require('../../devserver/server.js');
+
+const ROOT = path.resolve(__dirname, '../..');
+const BUILD = process.env.MURMURLET_BUILD || path.join(ROOT, 'build/dev');
+const APP = path.join(BUILD, 'murmurlet');
+const FAILING_CONTEXT_APP = path.join(ROOT, 'build/e2e-fail/murmurlet');
+const WM_DELETE = path.join(BUILD, 'vireo-e2e-wm-delete');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(what, check, timeoutMs = 15000, stepMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(stepMs);
+  }
+}
+
+// An Xvfb display of 1920 x 1080; `wm` adds openbox.
+async function startDisplay({ wm = false } = {}) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(':' + text.trim());
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  let wmProcess = null;
+  if (wm) {
+    wmProcess = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    await until('openbox', () => {
+      try {
+        return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } })
+          .toString().includes('window id');
+      } catch {
+        return false;
+      }
+    });
+  }
+  return {
+    display,
+    env: { ...process.env, DISPLAY: display },
+    async stop() {
+      if (wmProcess) {
+        wmProcess.kill();
+        await once(wmProcess, 'exit');
+      }
+      xvfb.kill();
+      await once(xvfb, 'exit');
+    },
+  };
+}
+
+// The development server on port 3000. `capsule` names the page of
+// tests/e2e/pages served as /capsule; `headers` maps a path to extra headers.
+// Pages report with POST /report/<name>.
+async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
+  const reports = new Map();
+  const server = createServer({
+    roots: [path.join(__dirname, 'pages'), path.join(ROOT, 'devserver/public')],
+    rewrite: (p) => (p === '/capsule' ? '/' + capsule : p),
+    headers: (p) => headers[p === '/capsule' ? '/' + capsule : p] || {},
+    onReport(name, body) {
+      if (!reports.has(name)) reports.set(name, []);
+      reports.get(name).push(body);
+    },
+  });
+  server.listen(3000, '::');
+  await once(server, 'listening');
+  return {
+    reports,
+    // The parsed body of the first (or `index`-th) report of that name.
+    async report(name, { index = 0, timeoutMs = 20000 } = {}) {
+      const body = await until(`report "${name}"`, () => reports.get(name)?.[index], timeoutMs);
+      return JSON.parse(body);
+    },
+    async close() {
+      server.closeAllConnections();
+      server.close();
+      await once(server, 'close');
+    },
+  };
+}
+
+// A fresh home for one or more runs of the application.
+function makeHome() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'murmurlet-e2e-'));
+}
+
+// Starts the application (with an argument, which it must ignore).
+function launchApp({ display, home, env = {}, binary = APP }) {
+  const child = spawn(binary, ['--an-ignored-argument'], {
+    env: {
+      ...display.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child,
+    exited,
+    get stdout() {
+      return stdout;
+    },
+    get stderr() {
+      return stderr;
+    },
+    // Ends the process if the test did not; never leaves it behind.
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGKILL');
+        await exited;
+      }
+    },
+  };
+}
+
+function x(display, command, args) {
+  return execFileSync(command, args, { env: display.env }).toString();
+}
+
+// The id of the visible top-level window titled exactly `title`.
+async function findWindow(display, title = 'Murmurlet', timeoutMs = 20000) {
+  return until(`window "${title}"`, () => {
+    try {
+      const ids = x(display, 'xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).trim().split('\n');
+      return ids.filter(Boolean)[0];
+    } catch {
+      return undefined;
+    }
+  }, timeoutMs);
+}
+
+function windowExists(display, title = 'Murmurlet') {
+  try {
+    return x(display, 'xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).trim() !== '';
+  } catch {
+    return false;
+  }
+}
+
+// Absolute position and size in device pixels.
+function geometry(display, id) {
+  const info = x(display, 'xwininfo', ['-id', id]);
+  const read = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+}
+
+function property(display, id, name) {
+  return x(display, 'xprop', ['-id', id, name]).trim();
+}
+
+// The window manager's close request (WM_DELETE_WINDOW).
+function requestClose(display, id) {
+  x(display, WM_DELETE, [id]);
+}
+
+module.exports = {
+  APP, FAILING_CONTEXT_APP, ROOT, BUILD,
+  sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
+  property, requestClose,
+};
