@@ -72,6 +72,29 @@ bool is_forbidden_domain(unsigned char c) {
     return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
+// How the ASCII fast path of domain parsing treats each byte.
+enum DomainByte : std::uint8_t { keep, lower, forbidden, slow };
+
+constexpr std::array<std::uint8_t, 256> make_domain_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        DomainByte kind = keep;
+        if (c >= 0x80 || c == '%') {
+            kind = slow;  // needs decoding or IDNA
+        } else if (c <= 0x20 || c == '#' || c == '/' || c == ':' || c == '<' || c == '>' ||
+                   c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' ||
+                   c == '|' || c == 0x7F) {
+            kind = forbidden;
+        } else if (c >= 'A' && c <= 'Z') {
+            kind = lower;
+        }
+        table[c] = kind;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDomainByte = make_domain_table();
+
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -567,7 +590,31 @@ HostKind parse_host(std::string_view input, bool opaque, std::string& out) {
     if (input.empty()) return HostKind::none;
 
     const std::size_t mark = out.size();
-    if (input.find('%') == std::string_view::npos) {
+    // Fast path: ASCII without percent signs or "xn--" labels maps to its
+    // lower case, and a forbidden code point in it stays to fail the host.
+    bool fast = true;
+    out.resize(mark + input.size());
+    char* dest = out.data() + mark;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const auto c = static_cast<unsigned char>(input[i]);
+        const std::uint8_t kind = kDomainByte[c];
+        if (kind == keep) {
+            dest[i] = static_cast<char>(c);
+        } else if (kind == lower) {
+            dest[i] = static_cast<char>(c | 0x20);
+        } else if (kind == forbidden) {
+            return HostKind::none;
+        } else {
+            fast = false;
+            break;
+        }
+    }
+    if (fast && has_ace_label(std::string_view(dest, input.size()))) fast = false;
+    if (!fast) out.resize(mark);
+
+    if (fast) {
+        // Nothing left to check but the number forms below.
+    } else if (input.find('%') == std::string_view::npos) {
         if (!domain_to_ascii(input, out)) return HostKind::none;
     } else {
         std::string decoded;
@@ -591,9 +638,11 @@ HostKind parse_host(std::string_view input, bool opaque, std::string& out) {
     }
 
     const std::string_view ascii(out.data() + mark, out.size() - mark);
-    for (const char byte : ascii) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (is_forbidden_domain(c)) return HostKind::none;
+    if (!fast) {
+        for (const char byte : ascii) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (is_forbidden_domain(c)) return HostKind::none;
+        }
     }
     if (ends_in_number(ascii)) {
         std::uint32_t address = 0;

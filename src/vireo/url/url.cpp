@@ -135,7 +135,6 @@ struct Record {
     std::string fragment;
 
     // Working buffers, kept here so that their capacity is reused.
-    std::string segment;
     std::string repaired;
     std::string stripped;
 
@@ -153,7 +152,6 @@ struct Record {
         query.clear();
         has_fragment = false;
         fragment.clear();
-        segment.clear();
     }
 
     bool special() const { return kind != other; }
@@ -171,6 +169,14 @@ struct Record {
 // Strips leading and trailing C0 controls and spaces, removes tabs and
 // newlines, and replaces ill-formed UTF-8.
 std::string_view prepare_input(std::string_view in, Record& r) {
+    // Most input is printable ASCII with nothing to strip: one scan says so.
+    bool plain = !in.empty() && static_cast<unsigned char>(in.front()) > 0x20 &&
+                 static_cast<unsigned char>(in.back()) > 0x20;
+    for (std::size_t i = 0; plain && i < in.size(); ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        plain = c >= 0x20 && c < 0x80;
+    }
+    if (plain) return in;
     r.repaired.clear();
     if (detail::repair_utf8(in, r.repaired)) in = r.repaired;
     std::size_t begin = 0;
@@ -304,10 +310,8 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
 
     State state = State::scheme_start;
     std::ptrdiff_t p = 0;
-    std::ptrdiff_t buf_start = 0;  // start of the authority or host text in `in`
-    bool at_sign_seen = false;
-    bool password_token_seen = false;
-    bool inside_brackets = false;
+    std::ptrdiff_t buf_start = 0;   // start of the authority or host text in `in`
+    std::ptrdiff_t seg_start = -1;  // index in r.path of the open segment's '/'
 
     auto at = [&](std::ptrdiff_t i) -> int {
         return i >= 0 && i < n ? static_cast<unsigned char>(in[static_cast<std::size_t>(i)]) : -1;
@@ -344,10 +348,11 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                 break;
 
             case State::scheme:
-                if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                    break;
+                while (is_alpha(at(p)) || is_digit(at(p)) || at(p) == '+' || at(p) == '-' ||
+                       at(p) == '.') {
+                    ++p;
                 }
-                if (c == ':') {
+                if (at(p) == ':') {
                     r.scheme.assign(sub(0, p));
                     for (char& ch : r.scheme) {
                         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch | 0x20);
@@ -464,11 +469,21 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                 }
                 break;
 
-            case State::authority:
-                if (c == '@') {
-                    if (at_sign_seen) (password_token_seen ? r.password : r.username).append("%40");
-                    at_sign_seen = true;
-                    for (std::ptrdiff_t i = buf_start; i < p; ++i) {
+            case State::authority: {
+                // The authority runs to the first '/', '?', '#' (or '\\' in a
+                // special URL); its credentials run to the last '@' in it. Each
+                // earlier '@' belongs to the credentials and is encoded there.
+                std::ptrdiff_t end = p;
+                std::ptrdiff_t last_at = -1;
+                while (end < n) {
+                    const char ch = in[static_cast<std::size_t>(end)];
+                    if (ch == '/' || ch == '?' || ch == '#' || (ch == '\\' && r.special())) break;
+                    if (ch == '@') last_at = end;
+                    ++end;
+                }
+                if (last_at >= 0) {
+                    bool password_token_seen = false;
+                    for (std::ptrdiff_t i = buf_start; i < last_at; ++i) {
                         const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(i)]);
                         if (ch == ':' && !password_token_seen) {
                             password_token_seen = true;
@@ -477,35 +492,45 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                         append_encoded(password_token_seen ? r.password : r.username, ch,
                                        EncodeSet::userinfo);
                     }
-                    buf_start = p + 1;
-                } else if (c == -1 || c == '/' || c == '?' || c == '#' ||
-                           (r.special() && c == '\\')) {
-                    if (at_sign_seen && buf_start == p) return std::nullopt;
-                    p = buf_start - 1;
-                    state = State::host;
+                    if (last_at + 1 == end) return std::nullopt;  // credentials, no host
+                    buf_start = last_at + 1;
                 }
+                p = buf_start - 1;
+                state = State::host;
                 break;
+            }
 
-            case State::host:
-                if (c == ':' && !inside_brackets) {
-                    if (buf_start == p) return std::nullopt;
-                    r.host_kind = detail::parse_host(sub(buf_start, p), !r.special(), r.host);
-                    if (r.host_kind == HostKind::none) return std::nullopt;
+            case State::host: {
+                // The host runs to a ':' outside brackets, or to the end of
+                // the authority.
+                std::ptrdiff_t end = p;
+                bool inside_brackets = false;
+                while (end < n) {
+                    const char ch = in[static_cast<std::size_t>(end)];
+                    if ((ch == ':' && !inside_brackets) || ch == '/' || ch == '?' || ch == '#' ||
+                        (ch == '\\' && r.special())) {
+                        break;
+                    }
+                    if (ch == '[') {
+                        inside_brackets = true;
+                    } else if (ch == ']') {
+                        inside_brackets = false;
+                    }
+                    ++end;
+                }
+                if (buf_start == end && (r.special() || at(end) == ':')) return std::nullopt;
+                r.host_kind = detail::parse_host(sub(buf_start, end), !r.special(), r.host);
+                if (r.host_kind == HostKind::none) return std::nullopt;
+                if (at(end) == ':') {
                     state = State::port;
-                    buf_start = p + 1;
-                } else if (c == -1 || c == '/' || c == '?' || c == '#' ||
-                           (r.special() && c == '\\')) {
-                    if (r.special() && buf_start == p) return std::nullopt;
-                    r.host_kind = detail::parse_host(sub(buf_start, p), !r.special(), r.host);
-                    if (r.host_kind == HostKind::none) return std::nullopt;
+                    buf_start = end + 1;
+                    p = end;
+                } else {
                     state = State::path_start;
-                    --p;
-                } else if (c == '[') {
-                    inside_brackets = true;
-                } else if (c == ']') {
-                    inside_brackets = false;
+                    p = end - 1;
                 }
                 break;
+            }
 
             case State::port:
                 if (is_digit(c)) break;
@@ -630,21 +655,27 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                 break;
 
             case State::path: {
+                // The segment being read sits at the end of the path, after its
+                // '/', from seg_start on.
+                if (seg_start < 0) {
+                    seg_start = static_cast<std::ptrdiff_t>(r.path.size());
+                    r.path.push_back('/');
+                }
                 const bool slash = c == '/' || (r.special() && c == '\\');
                 if (c == -1 || slash || c == '?' || c == '#') {
-                    std::string& segment = r.segment;
+                    const auto start = static_cast<std::size_t>(seg_start);
+                    const std::string_view segment = std::string_view(r.path).substr(start + 1);
                     if (is_double_dot(segment)) {
+                        r.path.resize(start);
                         r.shorten_path();
                         if (!slash) r.path.push_back('/');
                     } else if (is_single_dot(segment)) {
+                        r.path.resize(start);
                         if (!slash) r.path.push_back('/');
-                    } else {
-                        if (r.kind == file && r.path.empty() && is_windows_drive_letter(segment))
-                            segment[1] = ':';
-                        r.path.push_back('/');
-                        r.path.append(segment);
+                    } else if (r.kind == file && start == 0 && is_windows_drive_letter(segment)) {
+                        r.path[2] = ':';
                     }
-                    segment.clear();
+                    seg_start = -1;
                     if (c == '?') {
                         r.has_query = true;
                         state = State::query;
@@ -654,7 +685,7 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     }
                 } else {
                     const std::ptrdiff_t end = run_end(p, true, r.special(), true);
-                    append_encoded(r.segment, sub(p, end), EncodeSet::path);
+                    append_encoded(r.path, sub(p, end), EncodeSet::path);
                     p = end - 1;
                 }
                 break;
