@@ -45,7 +45,7 @@ const wptBases = [...new Set(wpt.map((c) => c.base).filter((b) => b !== null))];
 
 const schemes = ['http:', 'https:', 'ws:', 'wss:', 'ftp:', 'file:', 'blob:', 'data:', 'javascript:',
   'mailto:', 'about:', 'sc:', 'web+demo:', 'vireo:', 'asset:', 'HTTP:', 'hTtPs:', 'FILE:', 'urn:',
-  'git+ssh:', 'a:', 'non-spec:', '', '', 'blob:https:', 'blob:http://h'];
+  'git+ssh:', 'a:', 'nonspecial:', '', '', 'blob:https:', 'blob:http://h'];
 const slashes = ['//', '//', '/', '\\\\', '\\', '///', '/\\', '\\/', '', '////', '/./'];
 const userinfo = ['', '', '', 'user@', 'user:pass@', ':@', '@', 'a:b:c@', 'us%65r@', '\u00fc:\u00e9@',
   'a@b@', '%40@', 'a b:c d@', 'x:@', ':y@', 'u\\v@'];
