@@ -4,32 +4,51 @@
 
 namespace vireo::bridge {
 
-std::string json_parse_expression(std::string_view json) {
-    constexpr std::string_view open = "JSON.parse('";
-    constexpr std::string_view close = "')";
+namespace {
+
+constexpr std::string_view kParseOpen = "JSON.parse('";
+constexpr std::string_view kParseClose = "')";
+
+std::size_t json_parse_expression_size(std::string_view json) {
     std::size_t escapes = 0;
     for (char c : json) {
         if (c == '\\' || c == '\'') ++escapes;
     }
-    std::string out;
-    out.reserve(open.size() + json.size() + escapes + close.size());
-    out += open;
+    return kParseOpen.size() + json.size() + escapes + kParseClose.size();
+}
+
+void append_json_parse_expression(std::string& out, std::string_view json) {
+    out += kParseOpen;
     for (char c : json) {
         if (c == '\\' || c == '\'') out += '\\';
         out += c;
     }
-    out += close;
-    return out;
+    out += kParseClose;
 }
 
-std::string run_callback_script(std::uint32_t id, std::string_view argument) {
-    std::string out;
-    out.reserve(argument.size() + 64);
+void append_run_callback_open(std::string& out, std::uint32_t id) {
     out += "window.";
     out += brand::kInternals;
     out += ".runCallback(";
     out += std::to_string(id);
     out += ", ";
+}
+
+constexpr std::size_t kRunCallbackOverhead = 64;
+
+}  // namespace
+
+std::string json_parse_expression(std::string_view json) {
+    std::string out;
+    out.reserve(json_parse_expression_size(json));
+    append_json_parse_expression(out, json);
+    return out;
+}
+
+std::string run_callback_script(std::uint32_t id, std::string_view argument) {
+    std::string out;
+    out.reserve(argument.size() + kRunCallbackOverhead);
+    append_run_callback_open(out, id);
     out += argument;
     out += ')';
     return out;
@@ -44,8 +63,16 @@ namespace detail {
 std::string callback_script(std::uint32_t id, std::string_view json, std::size_t parse_threshold,
                             std::size_t parse_ceiling) {
     if (json.size() > parse_threshold && (json.front() == '{' || json.front() == '[')) {
-        std::string expression = json_parse_expression(json);
-        if (expression.size() < parse_ceiling) return run_callback_script(id, expression);
+        std::size_t expression = json_parse_expression_size(json);
+        if (expression < parse_ceiling) {
+            // Built in one piece: answers here can be megabytes.
+            std::string out;
+            out.reserve(expression + kRunCallbackOverhead);
+            append_run_callback_open(out, id);
+            append_json_parse_expression(out, json);
+            out += ')';
+            return out;
+        }
     }
     return run_callback_script(id, json);
 }

@@ -126,7 +126,7 @@ Result<void> Channel::send_json_text(std::string json) {
     return state_->deliver_parked(JsonText{std::move(json)}, index);
 }
 
-Result<void> Channel::send(const Json& value) { return send_json_text(value.dump()); }
+Result<void> Channel::send(const Json& value) { return send_json_text(Response::to_text(value)); }
 
 Result<void> Channel::send_bytes(Bytes bytes) {
     std::uint32_t index = state_->next_index.fetch_add(1);

@@ -39,12 +39,9 @@ Result<void> read_options(const Json& message, Headers& headers) {
 }  // namespace
 
 Result<Invocation> parse_fallback_message(std::string_view text) {
-    Json message;
-    try {
-        message = Json::parse(text);
-    } catch (const Json::exception& e) {
-        return make_error(text::json_reader_message(e.what()));
-    }
+    auto parsed = text::parse_json(text);
+    if (!parsed) return std::move(parsed).error();
+    Json& message = *parsed;
     if (!message.is_object()) return args::invalid_type(message, "struct InvokeMessage");
 
     Invocation invocation;

@@ -45,10 +45,16 @@ struct Response {
     std::string json;  // OkJson and Error: JSON text
     Bytes bytes;       // OkBytes
 
-    static Response ok(const Json& value) { return {Kind::OkJson, value.dump(), {}}; }
+    // Text that is not UTF-8 inside a value is written as U+FFFD rather
+    // than failing the answer.
+    static std::string to_text(const Json& value) {
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+
+    static Response ok(const Json& value) { return {Kind::OkJson, to_text(value), {}}; }
     static Response ok_json_text(std::string text) { return {Kind::OkJson, std::move(text), {}}; }
     static Response ok_bytes(Bytes data) { return {Kind::OkBytes, {}, std::move(data)}; }
-    static Response error(const Json& value) { return {Kind::Error, value.dump(), {}}; }
+    static Response error(const Json& value) { return {Kind::Error, to_text(value), {}}; }
     // Failure whose value is a JSON string holding `message`.
     static Response error_message(std::string_view message) {
         return error(Json(std::string(message)));

@@ -119,11 +119,10 @@ Result<Invocation> parse_ipc_request(IpcRequest request) {
         if (request.body.empty()) {
             invocation.body = Json::object();
         } else {
-            try {
-                invocation.body = Json::parse(request.body.begin(), request.body.end());
-            } catch (const Json::exception& e) {
-                return make_error(text::json_reader_message(e.what()));
-            }
+            auto body = text::parse_json(
+                {reinterpret_cast<const char*>(request.body.data()), request.body.size()});
+            if (!body) return std::move(body).error();
+            invocation.body = std::move(*body);
         }
     } else {
         return make_error(concat({"content type ", content_type.to_string(), " is not implemented"}));

@@ -148,4 +148,59 @@ std::string json_reader_message(const char* what) {
     return std::string(message);
 }
 
+namespace {
+
+// The place of the first bracket that opens a level beyond the limit, as
+// "line L, column C" (both counted from 1, columns in bytes).
+std::optional<std::string> too_deep(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '\n':
+                ++line;
+                line_start = i + 1;
+                break;
+            case '[':
+            case '{':
+                if (++depth > kJsonDepthLimit) {
+                    return "line " + std::to_string(line) + ", column " + std::to_string(i - line_start + 1);
+                }
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<nlohmann::json> parse_json(std::string_view text) {
+    if (auto place = too_deep(text)) {
+        return make_error("parse error at " + *place + ": nesting deeper than " + std::to_string(kJsonDepthLimit) +
+                          " levels");
+    }
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        return make_error(json_reader_message(e.what()));
+    }
+}
+
 }  // namespace vireo::bridge::text

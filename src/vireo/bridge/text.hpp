@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "vireo/base/result.hpp"
+
 namespace vireo::bridge::text {
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
@@ -34,5 +38,13 @@ bool is_http_header_value(std::string_view value);
 // The message of a JSON parse failure, without the library's bracketed
 // exception id.
 std::string json_reader_message(const char* what);
+
+// Arrays and objects may nest this deep in a page's JSON; deeper text is
+// refused before it is parsed, so that no later copy or dump of the value
+// can run out of stack.
+inline constexpr std::size_t kJsonDepthLimit = 128;
+
+// Parses JSON text from the page; the error is the reader's message.
+Result<nlohmann::json> parse_json(std::string_view text);
 
 }  // namespace vireo::bridge::text

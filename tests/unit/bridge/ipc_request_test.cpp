@@ -164,6 +164,23 @@ TEST(IpcRequestParse, BodyFollowsTheContentType) {
     }
 }
 
+// Nesting is capped so that no later copy or dump of a page's value can run
+// out of stack; brackets inside strings do not count.
+TEST(IpcRequestParse, JsonBodyNestingIsLimited) {
+    auto parse_body = [](const std::string& json) {
+        IpcRequest request = valid_request();
+        request.body.assign(json.begin(), json.end());
+        return parse_ipc_request(std::move(request));
+    };
+    const std::string deepest = std::string(128, '[') + std::string(128, ']');
+    EXPECT_TRUE(parse_body(deepest));
+    const std::string quoted = "[\"" + std::string(1000, '{') + "\\\"\"]";
+    EXPECT_TRUE(parse_body(quoted)) << quoted;
+    auto too_deep = parse_body("{\"a\":\n" + std::string(128, '[') + std::string(128, ']') + "}");
+    ASSERT_FALSE(too_deep);
+    EXPECT_EQ(too_deep.error().message, "parse error at line 2, column 128: nesting deeper than 128 levels");
+}
+
 TEST(IpcRequestParse, CommandKeyIsPercentDecodedLossily) {
     const std::pair<const char*, const char*> cases[] = {
         {"/plugin%3Aevent%7Clisten", "plugin:event|listen"},
@@ -249,6 +266,8 @@ TEST(IpcAnswers, ResponsesBecome200WithTheirKind) {
         {Response::ok_bytes({0, 1, 255}), "application/octet-stream", "ok", Bytes{0, 1, 255}},
         {Response::error_message("no"), "application/json", "error", Bytes{'"', 'n', 'o', '"'}},
     };
+    // Text that is not UTF-8 inside a value does not fail the answer.
+    EXPECT_EQ(answer_for(Response::ok(Json("a\xff" "b"))).body_text(), "\"a\xef\xbf\xbd" "b\"");
     for (const auto& c : cases) {
         HttpAnswer answer = answer_for(c.response);
         EXPECT_EQ(answer.status, 200);
