@@ -103,9 +103,9 @@ function makeHome() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'murmurlet-e2e-'));
 }
 
-// Starts the application (with an argument, which it must ignore).
-function launchApp({ display, home, env = {}, binary = APP }) {
-  const child = spawn(binary, ['--an-ignored-argument'], {
+// Starts the application (by default with an argument, which it must ignore).
+function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignored-argument'] }) {
+  const child = spawn(binary, args, {
     env: {
       ...display.env,
       HOME: home,

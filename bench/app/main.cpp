@@ -1,0 +1,94 @@
+// A bench and test application on the Vireo library: Murmurlet's context
+// and capsule, with its page URL taken from the first argument and two
+// commands of its own registered through the router:
+//   echo    answers its payload as it came (JSON or raw bytes);
+//   stream  { channel, count, size, binary } sends `count` messages of `size`
+//           bytes over the channel from a worker thread, then ends it.
+
+#include <cstdlib>
+#include <string>
+
+#include "murmurlet/config/context.hpp"
+#include "vireo/bridge/args.hpp"
+#include "vireo/bridge/channel.hpp"
+#include "vireo/shell/app.hpp"
+#include "vireo/shell/fatal.hpp"
+
+namespace {
+
+using vireo::bridge::Invocation;
+using vireo::bridge::Response;
+namespace args = vireo::bridge::args;
+
+bool echo(Invocation& invocation) {
+    if (const auto* bytes = std::get_if<vireo::bridge::Bytes>(&invocation.body)) {
+        invocation.responder.respond(Response::ok_bytes(*bytes));
+    } else {
+        invocation.responder.respond(Response::ok(std::get<vireo::bridge::Json>(invocation.body)));
+    }
+    return true;
+}
+
+bool stream(vireo::shell::App& app, Invocation& invocation) {
+    auto count = args::get<std::uint32_t>(invocation, "stream", "count");
+    auto size = args::get<std::uint32_t>(invocation, "stream", "size");
+    auto binary = args::get<std::optional<bool>>(invocation, "stream", "binary");
+    for (const auto* failure : {count ? nullptr : &count.error(), size ? nullptr : &size.error(),
+                                binary ? nullptr : &binary.error()}) {
+        if (failure) {
+            invocation.responder.respond(Response::error_message(failure->message));
+            return true;
+        }
+    }
+    auto channel = vireo::bridge::channel_argument("stream", invocation.body, "channel",
+                                                   app.channel_context(), invocation.webview_label);
+    if (!channel) {
+        invocation.responder.respond(Response::error_message(channel.error().message));
+        return true;
+    }
+    const bool raw = binary->value_or(false);
+    const std::uint32_t n = *count;
+    const std::uint32_t bytes = *size;
+    app.platform().spawn([channel = std::move(channel).value(), n, bytes, raw]() mutable {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (raw) {
+                vireo::bridge::Bytes data(bytes, static_cast<std::uint8_t>(i));
+                if (!channel.send_bytes(std::move(data))) return;
+            } else {
+                // A JSON string of exactly `bytes` bytes (quotes included).
+                std::string text = "\"" + std::string(bytes >= 2 ? bytes - 2 : 0, 'a') + "\"";
+                if (!channel.send_json_text(std::move(text))) return;
+            }
+        }
+        // Letting the last copy go sends the end message.
+    });
+    invocation.responder.respond(Response::ok(nullptr));
+    return true;
+}
+
+bool route(vireo::shell::App& app, Invocation& invocation) {
+    if (invocation.command == "echo") return echo(invocation);
+    if (invocation.command == "stream") return stream(app, invocation);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto builder = vireo::shell::Builder::create();
+    if (!builder) {
+        vireo::shell::report_fatal(builder.error().message);
+        return vireo::shell::kFatalStatus;
+    }
+    builder->invoke_handler(route);
+    auto context = murmurlet::config::build_context();
+    if (!context) {
+        vireo::shell::report_fatal(context.error().message);
+        return vireo::shell::kFatalStatus;
+    }
+    auto& window = context->config.app.windows.front();
+    window.url = vireo::config::PageLocation::classify(argc > 1 ? argv[1]
+                                                                : "http://localhost:3000/bench");
+    window.title = "Vireo Bench";
+    return builder->run(std::move(context).value());
+}
