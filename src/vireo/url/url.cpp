@@ -1,6 +1,8 @@
 #include "vireo/url/url.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "vireo/url/host.hpp"
 
@@ -93,6 +95,29 @@ bool is_double_dot(std::string_view s) {
     }
 }
 
+// Bytes that stop the scans of the authority and the host.
+enum Stop : std::uint8_t {
+    end_of_authority = 1,  // '/', '?', '#'
+    backslash = 2,         // ends the authority of a special URL
+    at_sign = 4,
+    colon = 8,
+    open_bracket = 16,
+    close_bracket = 32,
+};
+
+constexpr std::array<std::uint8_t, 256> make_stop_table() {
+    std::array<std::uint8_t, 256> table{};
+    table['/'] = table['?'] = table['#'] = end_of_authority;
+    table['\\'] = backslash;
+    table['@'] = at_sign;
+    table[':'] = colon;
+    table['['] = open_bracket;
+    table[']'] = close_bracket;
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kStop = make_stop_table();
+
 enum class State : std::uint8_t {
     scheme_start,
     scheme,
@@ -166,17 +191,37 @@ struct Record {
     }
 };
 
+// True when `in` is non-empty printable ASCII (0x20 to 0x7F) that neither
+// starts nor ends with a space: the parser can read it as it is. Eight bytes
+// at a time.
+bool is_plain(std::string_view in) {
+    const std::size_t n = in.size();
+    if (n == 0 || static_cast<unsigned char>(in.front()) <= 0x20 ||
+        static_cast<unsigned char>(in.back()) <= 0x20) {
+        return false;
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, in.data() + i, 8);
+        // A byte of 0x80 or more, or one below 0x20 (its subtraction borrows
+        // into the high bit while the byte's own high bit is clear).
+        if ((x & kHigh) || ((x - 0x20 * kOnes) & ~x & kHigh)) return false;
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c < 0x20 || c >= 0x80) return false;
+    }
+    return true;
+}
+
 // Strips leading and trailing C0 controls and spaces, removes tabs and
 // newlines, and replaces ill-formed UTF-8.
 std::string_view prepare_input(std::string_view in, Record& r) {
     // Most input is printable ASCII with nothing to strip: one scan says so.
-    bool plain = !in.empty() && static_cast<unsigned char>(in.front()) > 0x20 &&
-                 static_cast<unsigned char>(in.back()) > 0x20;
-    for (std::size_t i = 0; plain && i < in.size(); ++i) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        plain = c >= 0x20 && c < 0x80;
-    }
-    if (plain) return in;
+    if (is_plain(in)) return in;
     r.repaired.clear();
     if (detail::repair_utf8(in, r.repaired)) in = r.repaired;
     std::size_t begin = 0;
@@ -473,13 +518,14 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                 // The authority runs to the first '/', '?', '#' (or '\\' in a
                 // special URL); its credentials run to the last '@' in it. Each
                 // earlier '@' belongs to the credentials and is encoded there.
+                const std::uint8_t ends = end_of_authority | (r.special() ? backslash : 0);
                 std::ptrdiff_t end = p;
                 std::ptrdiff_t last_at = -1;
-                while (end < n) {
-                    const char ch = in[static_cast<std::size_t>(end)];
-                    if (ch == '/' || ch == '?' || ch == '#' || (ch == '\\' && r.special())) break;
-                    if (ch == '@') last_at = end;
-                    ++end;
+                for (; end < n; ++end) {
+                    const std::uint8_t stop =
+                        kStop[static_cast<unsigned char>(in[static_cast<std::size_t>(end)])];
+                    if (stop & ends) break;
+                    if (stop & at_sign) last_at = end;
                 }
                 if (last_at >= 0) {
                     bool password_token_seen = false;
@@ -503,20 +549,16 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
             case State::host: {
                 // The host runs to a ':' outside brackets, or to the end of
                 // the authority.
+                const std::uint8_t ends = end_of_authority | (r.special() ? backslash : 0);
                 std::ptrdiff_t end = p;
                 bool inside_brackets = false;
-                while (end < n) {
-                    const char ch = in[static_cast<std::size_t>(end)];
-                    if ((ch == ':' && !inside_brackets) || ch == '/' || ch == '?' || ch == '#' ||
-                        (ch == '\\' && r.special())) {
-                        break;
-                    }
-                    if (ch == '[') {
-                        inside_brackets = true;
-                    } else if (ch == ']') {
-                        inside_brackets = false;
-                    }
-                    ++end;
+                for (; end < n; ++end) {
+                    const std::uint8_t stop =
+                        kStop[static_cast<unsigned char>(in[static_cast<std::size_t>(end)])];
+                    if (stop == 0) continue;
+                    if ((stop & ends) || (stop == colon && !inside_brackets)) break;
+                    if (stop == open_bracket) inside_brackets = true;
+                    if (stop == close_bracket) inside_brackets = false;
                 }
                 if (buf_start == end && (r.special() || at(end) == ':')) return std::nullopt;
                 r.host_kind = detail::parse_host(sub(buf_start, end), !r.special(), r.host);
