@@ -1,5 +1,7 @@
 #include "vireo/bridge/callback_script.hpp"
 
+#include <algorithm>
+
 #include "vireo/brand.hpp"
 
 namespace vireo::bridge {
@@ -9,20 +11,27 @@ namespace {
 constexpr std::string_view kParseOpen = "JSON.parse('";
 constexpr std::string_view kParseClose = "')";
 
+bool needs_escape(char c) { return c == '\\' || c == '\''; }
+
 std::size_t json_parse_expression_size(std::string_view json) {
-    std::size_t escapes = 0;
-    for (char c : json) {
-        if (c == '\\' || c == '\'') ++escapes;
-    }
+    auto escapes = static_cast<std::size_t>(std::count_if(json.begin(), json.end(), needs_escape));
     return kParseOpen.size() + json.size() + escapes + kParseClose.size();
 }
 
+// Copies the runs between backslashes and apostrophes whole: answers that
+// take this path are long.
 void append_json_parse_expression(std::string& out, std::string_view json) {
     out += kParseOpen;
-    for (char c : json) {
-        if (c == '\\' || c == '\'') out += '\\';
-        out += c;
+    const char* run = json.data();
+    const char* end = json.data() + json.size();
+    for (const char* p = run; p != end; ++p) {
+        if (!needs_escape(*p)) continue;
+        out.append(run, p);
+        out += '\\';
+        out += *p;
+        run = p + 1;
     }
+    out.append(run, end);
     out += kParseClose;
 }
 
