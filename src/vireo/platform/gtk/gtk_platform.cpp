@@ -25,6 +25,10 @@ constexpr const char* kWebViewKey = "vireo-webview";
 
 class GtkPlatform;
 
+// The thread that runs the event loop; toolkit calls are made only there.
+std::thread::id g_main_thread;
+[[maybe_unused]] bool platform_on_main_thread() { return std::this_thread::get_id() == g_main_thread; }
+
 // ---------------------------------------------------------------- windows
 
 class GtkWindowImpl final : public Window {
@@ -72,6 +76,7 @@ public:
     // maximum" bounds are enforced here rather than handed to the window
     // manager, which would let the user drag them.
     void set_content_size(LogicalSize size) override {
+        assert(platform_on_main_thread());
         double width = size.width, height = size.height;
         constraints_.clamp(width, height);
         const int w = std::max(1, static_cast<int>(std::lround(width)));
@@ -172,6 +177,7 @@ public:
     }
 
     void evaluate_script(const std::string& script) override {
+        assert(platform_on_main_thread());
         webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
     }
@@ -202,6 +208,7 @@ private:
 class GtkPlatform final : public Platform {
 public:
     GtkPlatform() : main_thread_(std::this_thread::get_id()) {
+        g_main_thread = main_thread_;
         pool_ = g_thread_pool_new(&GtkPlatform::run_worker, this,
                                   static_cast<gint>(std::max(2u, std::thread::hardware_concurrency())),
                                   FALSE, nullptr);
@@ -280,6 +287,24 @@ public:
         if (config.visible_on_all_workspaces) gtk_window_stick(native);
         if (config.maximized) gtk_window_maximize(native);
         if (config.fullscreen) gtk_window_fullscreen(native);
+        if (config.theme) {
+            // GTK has one preference for the whole application.
+            g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                         *config.theme == config::Theme::Dark, nullptr);
+        }
+        // What the window manager may offer: closing, minimising, maximising.
+        const bool minimizable = config.minimizable, maximizable = config.maximizable,
+                   closable = config.closable;
+        g_signal_connect_data(
+            native, "realize",
+            G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                const auto flags = static_cast<unsigned>(GPOINTER_TO_UINT(data));
+                gdk_window_set_functions(gtk_widget_get_window(widget),
+                                         static_cast<GdkWMFunction>(flags));
+            }),
+            GUINT_TO_POINTER(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | (minimizable ? GDK_FUNC_MINIMIZE : 0) |
+                             (maximizable ? GDK_FUNC_MAXIMIZE : 0) | (closable ? GDK_FUNC_CLOSE : 0)),
+            nullptr, GConnectFlags{});
         if (icon && icon->width && icon->height &&
             icon->rgba.size() >= std::size_t{icon->width} * icon->height * 4) {
             // The pixels are constant for the run: wrap them, no copy.
@@ -452,6 +477,13 @@ WebKitWebContext* GtkPlatform::web_context(const WebViewOptions& options) {
         webkit_cookie_manager_set_persistent_storage(
             webkit_website_data_manager_get_cookie_manager(data.get()), cookies.get(),
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
+    if (config.proxy_url) {
+        WebKitNetworkProxySettings* proxy =
+            webkit_network_proxy_settings_new(config.proxy_url->href().c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(
+            data.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
     }
     context_ = webkit_web_context_new_with_website_data_manager(data.get());
     webkit_web_context_register_uri_scheme(context_, kIpcScheme, &GtkPlatform::on_ipc_scheme, this,
