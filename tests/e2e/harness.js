@@ -81,10 +81,33 @@ async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
       reports.get(name).push(body);
     },
   });
+  // GET /wait/<name> is held until the test calls release(name): a page
+  // waits there for the test to finish looking at the window.
+  const released = new Set();
+  const waiting = new Map();
+  const serve = server.listeners('request')[0];
+  server.removeAllListeners('request');
+  server.on('request', (req, res) => {
+    const wait = req.method === 'GET' && /^\/wait\/([^/?#]+)$/.exec(req.url);
+    if (!wait) return serve(req, res);
+    const name = decodeURIComponent(wait[1]);
+    const answer = () => {
+      res.writeHead(200, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
+      res.end(name);
+    };
+    if (released.has(name)) return answer();
+    if (!waiting.has(name)) waiting.set(name, []);
+    waiting.get(name).push(answer);
+  });
   server.listen(3000, '::');
   await once(server, 'listening');
   return {
     reports,
+    release(name) {
+      released.add(name);
+      for (const answer of waiting.get(name) || []) answer();
+      waiting.delete(name);
+    },
     // The parsed body of the first (or `index`-th) report of that name.
     async report(name, { index = 0, timeoutMs = 20000 } = {}) {
       const body = await until(`report "${name}"`, () => reports.get(name)?.[index], timeoutMs);

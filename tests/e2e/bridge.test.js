@@ -1,0 +1,78 @@
+// The page bridge in the real application under Xvfb: both transports, the
+// access decision for other origins and frames, the invoke key, resize_window
+// and channels.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const h = require('./harness.js');
+
+const BENCH_APP = path.join(h.BUILD, 'vireo-bench-app');
+const CSP_BLOCKING_IPC = { 'Content-Security-Policy': "connect-src 'self'" };
+
+// One display, server and run of the app (the bench app when `bench`); all
+// torn down after the test. Nothing may ever reach stdout.
+async function withApp(t, { capsule, headers = {}, env = {}, bench = false } = {}) {
+  const display = await h.startDisplay();
+  t.after(() => display.stop());
+  const server = await h.startServer({ capsule, headers });
+  t.after(() => server.close());
+  const app = h.launchApp({
+    display,
+    home: h.makeHome(),
+    env,
+    ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
+  });
+  t.after(() => app.stop());
+  const id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  return { display, server, app, id };
+}
+
+async function finish(app) {
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assert.equal(app.stdout, '');
+}
+
+const size = (g) => [g.width, g.height];
+
+test('transports', async (t) => {
+  for (const fallback of [false, true]) {
+    await t.test(fallback ? 'a page whose policy blocks ipc: is answered through the fallback'
+                          : 'an invoke is answered on the ipc scheme', async (t) => {
+      const { server, app } = await withApp(t, {
+        capsule: 'transport.html',
+        bench: true,
+        headers: fallback ? { '/transport.html': CSP_BLOCKING_IPC } : {},
+      });
+      const page = await server.report('transport');
+      assert.equal(page.failed, undefined);
+      const { results } = page;
+      assert.deepEqual(results.json, { ok: { word: 'héllo', number: 1.5, nested: [1, { none: null }] } });
+      assert.deepEqual(results.large, { length: results.large.length, same: true });
+      assert.ok(results.large.length > 10240, String(results.large.length));
+      assert.deepEqual(results.unknown, { error: 'Command no_such_command not found' });
+      assert.deepEqual(results.notAllowed, { error: 'Command plugin:window|close not allowed by ACL' });
+      if (!fallback) {
+        // Only the scheme carries raw bytes both ways.
+        assert.deepEqual(results.bytes, { ok: { ArrayBuffer: [0, 1, 255] } });
+        assert.equal(page.relayed, 0);
+        assert.deepEqual(page.warnings, []);
+        assert.deepEqual(page.violations, []);
+      } else {
+        // The message handler carries JSON only: the bytes went and came
+        // back as an array of numbers.
+        assert.deepEqual(results.bytes, { ok: [0, 1, 255] });
+        // Every one of the five calls went through the relay, and the
+        // switch was announced once.
+        assert.equal(page.relayed, 5);
+        assert.equal(page.warnings.length, 1, page.warnings.join('\n'));
+        assert.match(page.warnings[0], /^\[Vireo\] IPC custom protocol failed, falling back/);
+        assert.ok(page.violations.length >= 1 && page.violations.every((u) => u.startsWith('ipc:')), page.violations.join());
+      }
+      assert.deepEqual(page.errors, []);
+      await finish(app);
+    });
+  }
+});
