@@ -29,10 +29,12 @@ async function withApp(t, { capsule, headers = {}, env = {}, bench = false } = {
   return { display, server, app, id };
 }
 
-async function finish(app) {
+// Quits the normal way; nothing on stdout, and on stderr only `stderr`.
+async function finish(app, { stderr = '' } = {}) {
   app.child.kill('SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null });
   assert.equal(app.stdout, '');
+  assert.equal(app.stderr, stderr);
 }
 
 const size = (g) => [g.width, g.height];
@@ -75,4 +77,67 @@ test('transports', async (t) => {
       await finish(app);
     });
   }
+});
+
+test('a page of another origin in the window reaches no command', async (t) => {
+  for (const fallback of [false, true]) {
+    await t.test(fallback ? 'fallback transport' : 'ipc scheme', async (t) => {
+      const { display, server, app, id } = await withApp(t, {
+        capsule: 'to-remote.html',
+        headers: fallback ? { '/remote.html': CSP_BLOCKING_IPC } : {},
+      });
+      const page = await server.report('remote');
+      assert.equal(page.failed, undefined);
+      assert.equal(page.origin, 'http://127.0.0.1:3000');
+      assert.equal(page.bridge, true);
+      // Refused before any handler: even the bare key that no router
+      // knows, and the prefixed key whose group does not exist.
+      assert.deepEqual(page.results, {
+        resize: { error: 'Command resize_window not allowed by ACL' },
+        innerSize: { error: 'Command plugin:window|inner_size not allowed by ACL' },
+        setSize: { error: 'Command plugin:window|set_size not allowed by ACL' },
+        unknown: { error: 'Command no_such_command not allowed by ACL' },
+        tray: { error: 'Command plugin:tray|new not allowed by ACL' },
+      });
+      assert.equal(page.relayed, fallback ? 5 : 0);
+      assert.deepEqual(page.inner, [380, 84]);
+      assert.deepEqual(size(h.geometry(display, id)), [380, 84]);
+      await finish(app);
+    });
+  }
+});
+
+test('frames have no bridge and their direct posts reach no command', async (t) => {
+  const { display, server, app, id } = await withApp(t, { capsule: 'frames.html' });
+  const page = await server.report('frames');
+  assert.equal(page.failed, undefined);
+  // The main frame has the bridge, but no handle on the native handler.
+  assert.deepEqual(page.main, { bridge: true, handler: 'undefined', inner: [380, 84] });
+  const noBridge = { ipc: 'undefined', internals: 'undefined', eventInternals: 'undefined', isVireo: 'undefined', handler: 'undefined' };
+  const posts = ['relay event: dispatched', 'relay event: dispatched'];
+  assert.deepEqual(page.frames, {
+    same: { frame: 'same', origin: 'http://localhost:3000', ...noBridge, posts },
+    cross: { frame: 'cross', origin: 'http://127.0.0.1:3000', ...noBridge, posts },
+  });
+  // Nothing arrived: no answer, no console error for the malformed text,
+  // no line about an invoke key, no resize.
+  assert.equal(page.relayed, 0);
+  assert.deepEqual(page.errors, []);
+  assert.deepEqual(size(h.geometry(display, id)), [380, 84]);
+  await finish(app);
+});
+
+test('a call with a wrong invoke key gets no answer and one line on stderr', async (t) => {
+  const { display, server, app, id } = await withApp(t, { capsule: 'wrong-key.html' });
+  const page = await server.report('wrong-key');
+  assert.equal(page.failed, undefined);
+  assert.equal(page.outcome, 'pending');
+  assert.deepEqual(page.inner, [380, 84]);
+  assert.deepEqual(size(h.geometry(display, id)), [380, 84]);
+  assert.deepEqual(page.afterwards, { ok: null });
+  assert.equal(page.relayed, 0);
+  // The line is the fixed text, so it names neither key.
+  const line = 'invoke key mismatch: an invocation was dropped without an answer\n';
+  assert.equal(app.stderr.includes(page.key), false);
+  await finish(app, { stderr: line });
 });
