@@ -141,3 +141,78 @@ test('a call with a wrong invoke key gets no answer and one line on stderr', asy
   assert.equal(app.stderr.includes(page.key), false);
   await finish(app, { stderr: line });
 });
+
+test('resize_window switches the inner size', async (t) => {
+  // Collapsed asks for 76 device pixels, which the 84-point minimum height
+  // overrides; at scale 2 the 380-point minimum width does the same.
+  const cases = [
+    { scale: 1, expanded: [380, 360], collapsed: [380, 84], points: { expanded: [380, 360], collapsed: [380, 84] } },
+    { scale: 2, expanded: [760, 360], collapsed: [760, 168], points: { expanded: [380, 180], collapsed: [380, 84] } },
+  ];
+  for (const c of cases) {
+    await t.test(`scale ${c.scale}`, async (t) => {
+      const { display, server, app, id } = await withApp(t, { capsule: 'invoke.html', env: { GDK_SCALE: String(c.scale) } });
+      const page = await server.report('expanded');
+      assert.equal(page.failed, undefined);
+      const args = (inner) => `invalid args \`expanded\` for command \`resize_window\`: ${inner}`;
+      assert.deepEqual(page.refused, {
+        unknown: { error: 'Command no_such_command not found' },
+        otherCase: { error: 'Command Resize_window not found' },
+        badArgs: { error: args('invalid type: integer `1`, expected a boolean') },
+        missing: { error: args('command resize_window missing required key expanded') },
+        bytes: { error: args('command resize_window expected a value for key expanded but the IPC call used a bytes payload') },
+        notAllowed: { error: 'Command plugin:window|close not allowed by ACL' },
+        tray: { error: 'plugin tray not found' },
+      });
+      assert.equal(page.dpr, c.scale);
+      assert.deepEqual(page.start, [380, 84]);
+      assert.deepEqual(page.expand, { ok: null });
+      assert.deepEqual(page.inner, c.points.expanded);
+      assert.deepEqual(size(h.geometry(display, id)), c.expanded);
+      assert.equal(page.relayed, 0);
+      server.release('collapse');
+      const collapsed = await server.report('collapsed');
+      assert.deepEqual(collapsed, { collapse: { ok: null }, inner: c.points.collapsed });
+      assert.deepEqual(size(h.geometry(display, id)), c.collapsed);
+      await finish(app);
+    });
+  }
+});
+
+test('a channel delivers messages below and above both direct limits', async (t) => {
+  for (const fallback of [false, true]) {
+    await t.test(fallback ? 'fallback transport' : 'ipc scheme', async (t) => {
+      const { server, app } = await withApp(t, {
+        capsule: 'channel.html',
+        bench: true,
+        headers: fallback ? { '/channel.html': CSP_BLOCKING_IPC } : {},
+      });
+      const page = await server.report('channel');
+      assert.equal(page.failed, undefined);
+      // Messages at or above the limits are fetched by the page: on the
+      // fallback transport, raw bytes fetched that way come as number arrays.
+      const expected = {
+        json8191: { length: 8191, kind: 'string', fetched: false },
+        json8192: { length: 8192, kind: 'string', fetched: true },
+        raw1023: { length: 1023, kind: 'ArrayBuffer', fetched: false },
+        raw1024: { length: 1024, kind: fallback ? 'array' : 'ArrayBuffer', fetched: true },
+      };
+      for (const [name, e] of Object.entries(expected)) {
+        const { got, end, relayed } = page.streams[name];
+        assert.equal(end, 3, name);
+        const messages = [0, 1, 2].map((index) => ({ index, kind: e.kind, length: e.length, filled: true }));
+        if (e.fetched) {
+          // Fetched messages may overtake one another: each index once.
+          assert.deepEqual([...got].sort((a, b) => a.index - b.index), messages, name);
+        } else {
+          assert.deepEqual(got, messages, name);
+        }
+        assert.equal(relayed, fallback ? 1 + (e.fetched ? 3 : 0) : 0, name);
+      }
+      // No message came after its stream had ended.
+      assert.deepEqual(page.warnings.filter((w) => !w.includes('IPC custom protocol failed')), []);
+      assert.deepEqual(page.errors, []);
+      await finish(app);
+    });
+  }
+});
