@@ -128,18 +128,23 @@ test('frames have no bridge and their direct posts reach no command', async (t) 
 });
 
 test('a call with a wrong invoke key gets no answer and one line on stderr', async (t) => {
-  const { display, server, app, id } = await withApp(t, { capsule: 'wrong-key.html' });
-  const page = await server.report('wrong-key');
-  assert.equal(page.failed, undefined);
-  assert.equal(page.outcome, 'pending');
-  assert.deepEqual(page.inner, [380, 84]);
-  assert.deepEqual(size(h.geometry(display, id)), [380, 84]);
-  assert.deepEqual(page.afterwards, { ok: null });
-  assert.equal(page.relayed, 0);
-  // The line is the fixed text, so it names neither key.
-  const line = 'invoke key mismatch: an invocation was dropped without an answer\n';
-  assert.equal(app.stderr.includes(page.key), false);
-  await finish(app, { stderr: line });
+  for (const via of ['scheme', 'handler']) {
+    await t.test(via === 'scheme' ? 'ipc scheme' : 'fallback transport', async (t) => {
+      const { display, server, app, id } = await withApp(t, { capsule: `wrong-key-${via}.html` });
+      const page = await server.report('wrong-key');
+      assert.equal(page.failed, undefined);
+      assert.equal(page.via, via);
+      assert.equal(page.outcome, 'pending');
+      assert.deepEqual(page.inner, [380, 84]);
+      assert.deepEqual(size(h.geometry(display, id)), [380, 84]);
+      assert.deepEqual(page.afterwards, { ok: null });
+      assert.equal(page.relayed, via === 'handler' ? 1 : 0);
+      assert.deepEqual(page.errors, []);
+      // The line is the fixed text, so it names neither key.
+      assert.equal(app.stderr.includes(page.key), false);
+      await finish(app, { stderr: 'invoke key mismatch: an invocation was dropped without an answer\n' });
+    });
+  }
 });
 
 test('resize_window switches the inner size', async (t) => {
