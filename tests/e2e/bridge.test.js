@@ -13,8 +13,8 @@ const CSP_BLOCKING_IPC = { 'Content-Security-Policy': "connect-src 'self'" };
 
 // One display, server and run of the app (the bench app when `bench`); all
 // torn down after the test. Nothing may ever reach stdout.
-async function withApp(t, { capsule, headers = {}, env = {}, bench = false } = {}) {
-  const display = await h.startDisplay();
+async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm = false } = {}) {
+  const display = await h.startDisplay({ wm });
   t.after(() => display.stop());
   const server = await h.startServer({ capsule, headers });
   t.after(() => server.close());
@@ -150,13 +150,16 @@ test('a call with a wrong invoke key gets no answer and one line on stderr', asy
 test('resize_window switches the inner size', async (t) => {
   // Collapsed asks for 76 device pixels, which the 84-point minimum height
   // overrides; at scale 2 the 380-point minimum width does the same.
+  // Under a window manager the size hints that pin the window take part.
+  const scale1 = { scale: 1, expanded: [380, 360], collapsed: [380, 84], points: { expanded: [380, 360], collapsed: [380, 84] } };
   const cases = [
-    { scale: 1, expanded: [380, 360], collapsed: [380, 84], points: { expanded: [380, 360], collapsed: [380, 84] } },
+    scale1,
+    { ...scale1, wm: true },
     { scale: 2, expanded: [760, 360], collapsed: [760, 168], points: { expanded: [380, 180], collapsed: [380, 84] } },
   ];
   for (const c of cases) {
-    await t.test(`scale ${c.scale}`, async (t) => {
-      const { display, server, app, id } = await withApp(t, { capsule: 'invoke.html', env: { GDK_SCALE: String(c.scale) } });
+    await t.test(`scale ${c.scale}${c.wm ? ', window manager' : ''}`, async (t) => {
+      const { display, server, app, id } = await withApp(t, { capsule: 'invoke.html', wm: c.wm, env: { GDK_SCALE: String(c.scale) } });
       const page = await server.report('expanded');
       assert.equal(page.failed, undefined);
       const args = (inner) => `invalid args \`expanded\` for command \`resize_window\`: ${inner}`;
