@@ -59,7 +59,8 @@ test('transports', async (t) => {
       if (!fallback) {
         // Only the scheme carries raw bytes both ways.
         assert.deepEqual(results.bytes, { ok: { ArrayBuffer: [0, 1, 255] } });
-        assert.equal(page.relayed, 0);
+        // Only the malformed text went through the relay.
+        assert.equal(page.relayed, 1);
         assert.deepEqual(page.warnings, []);
         assert.deepEqual(page.violations, []);
       } else {
@@ -68,12 +69,15 @@ test('transports', async (t) => {
         assert.deepEqual(results.bytes, { ok: [0, 1, 255] });
         // Every one of the five calls went through the relay, and the
         // switch was announced once.
-        assert.equal(page.relayed, 5);
+        assert.equal(page.relayed, 5 + 1);
         assert.equal(page.warnings.length, 1, page.warnings.join('\n'));
         assert.match(page.warnings[0], /^\[Vireo\] IPC custom protocol failed, falling back/);
         assert.ok(page.violations.length >= 1 && page.violations.every((u) => u.startsWith('ipc:')), page.violations.join());
       }
-      assert.deepEqual(page.errors, []);
+      // The reader's message, quotes and apostrophes intact.
+      assert.deepEqual(page.errors, [
+        'JSON error: parse error at line 1, column 10: syntax error while parsing value - invalid literal; last read: \'"cmd": no\'',
+      ]);
       await finish(app);
     });
   }
