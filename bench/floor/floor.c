@@ -1,0 +1,209 @@
+/* The bare WebKitGTK floor of the benchmarks: a plain window and web view
+ * with nothing of the shell in between, loading the same bench pages as the
+ * bench application so that both are timed by the same page code.
+ *
+ *   ipc scheme          POST /echo answers the request body as it came, with
+ *                       its Content-Type; GET /data/<id> answers (and drops)
+ *                       a parked channel message.
+ *   handler "ipc"       a posted text T is answered at once by evaluating
+ *                       window.__floorAnswer(T) (T is JSON, so a valid
+ *                       script literal).
+ *   handler "floor"     { cmd: "stream", count, size, binary } pushes `count`
+ *                       messages the way the shell's channels do: JSON below
+ *                       8192 bytes and bytes below 1024 go into a script,
+ *                       larger ones are parked and fetched by the page.
+ *
+ * Usage: vireo-bench-floor <url>
+ */
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+enum { kJsonDirectLimit = 8192, kBytesDirectLimit = 1024 };
+
+static WebKitWebView *view;
+/* A channel message waiting for the page to fetch it. */
+typedef struct {
+    GBytes *bytes;
+    const char *content_type;
+} Parked;
+
+static GHashTable *parked; /* data id -> Parked */
+static guint next_data_id;
+
+static void evaluate(const char *script, gssize length) {
+    webkit_web_view_evaluate_javascript(view, script, length, NULL, NULL, NULL, NULL, NULL);
+}
+
+static void answer(WebKitURISchemeRequest *request, GBytes *body, const char *content_type) {
+    GInputStream *stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse *response =
+        webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
+    SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    webkit_uri_scheme_response_set_content_type(response, content_type);
+    soup_message_headers_append(headers, "Content-Type", content_type);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+static void free_parked(gpointer data) {
+    Parked *entry = data;
+    g_bytes_unref(entry->bytes);
+    g_free(entry);
+}
+
+static GBytes *read_body(WebKitURISchemeRequest *request) {
+    GByteArray *bytes = g_byte_array_new();
+    GInputStream *in = webkit_uri_scheme_request_get_http_body(request);
+    if (in) {
+        static guint8 chunk[64 * 1024];
+        gsize got = 0;
+        while (g_input_stream_read_all(in, chunk, sizeof chunk, &got, NULL, NULL) && got > 0) {
+            g_byte_array_append(bytes, chunk, (guint)got);
+            if (got < sizeof chunk) break;
+        }
+        g_object_unref(in);
+    }
+    return g_byte_array_free_to_bytes(bytes);
+}
+
+static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
+    (void)data;
+    const char *path = webkit_uri_scheme_request_get_path(request);
+    if (g_str_has_prefix(path, "/data/")) {
+        const guint id = (guint)strtoul(path + strlen("/data/"), NULL, 10);
+        Parked *entry = NULL;
+        if (g_hash_table_steal_extended(parked, GUINT_TO_POINTER(id), NULL, (gpointer *)&entry)) {
+            answer(request, entry->bytes, entry->content_type);
+            free_parked(entry);
+        } else {
+            GBytes *empty = g_bytes_new_static("", 0);
+            answer(request, empty, "application/octet-stream");
+            g_bytes_unref(empty);
+        }
+        return;
+    }
+    SoupMessageHeaders *headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char *type = headers ? soup_message_headers_get_one(headers, "Content-Type") : NULL;
+    GBytes *body = read_body(request);
+    answer(request, body, type ? type : "application/octet-stream");
+    g_bytes_unref(body);
+}
+
+static void on_ipc_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+                           gpointer data) {
+    (void)manager;
+    (void)data;
+    JSCValue *value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char *text = jsc_value_to_string(value);
+    GString *script = g_string_new("window.__floorAnswer(");
+    g_string_append(script, text);
+    g_string_append_c(script, ')');
+    evaluate(script->str, (gssize)script->len);
+    g_string_free(script, TRUE);
+    g_free(text);
+}
+
+static gint32 int_property(JSCValue *object, const char *name) {
+    JSCValue *value = jsc_value_object_get_property(object, name);
+    const gint32 number = jsc_value_to_int32(value);
+    g_object_unref(value);
+    return number;
+}
+
+static void stream(guint count, guint size, gboolean binary) {
+    const gboolean direct = binary ? size < kBytesDirectLimit : size < kJsonDirectLimit;
+    GString *script = g_string_sized_new(size * 4 + 128);
+    for (guint i = 0; i < count; ++i) {
+        g_string_truncate(script, 0);
+        if (!direct) {
+            guint8 *bytes = g_malloc(size);
+            if (binary) {
+                memset(bytes, (int)(i & 0xff), size);
+            } else {
+                memset(bytes, 'a', size);
+                bytes[0] = '"';
+                bytes[size - 1] = '"';
+            }
+            Parked *entry = g_new(Parked, 1);
+            entry->bytes = g_bytes_new_take(bytes, size);
+            entry->content_type = binary ? "application/octet-stream" : "application/json";
+            const guint id = next_data_id++;
+            g_hash_table_insert(parked, GUINT_TO_POINTER(id), entry);
+            g_string_append_printf(script, "window.__floorFetch(%u, %u)", id, i);
+        } else if (binary) {
+            g_string_append(script, "window.__floorChannel({ message: new Uint8Array([");
+            for (guint b = 0; b < size; ++b) g_string_append_printf(script, b ? ",%u" : "%u", i & 0xff);
+            g_string_append_printf(script, "]).buffer, index: %u })", i);
+        } else {
+            g_string_append(script, "window.__floorChannel({ message: \"");
+            for (guint b = 2; b < size; ++b) g_string_append_c(script, 'a');
+            g_string_append_printf(script, "\", index: %u })", i);
+        }
+        evaluate(script->str, (gssize)script->len);
+    }
+    g_string_printf(script, "window.__floorChannel({ end: true, index: %u })", count);
+    evaluate(script->str, (gssize)script->len);
+    g_string_free(script, TRUE);
+}
+
+static void on_floor_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+                             gpointer data) {
+    (void)manager;
+    (void)data;
+    JSCValue *value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(value)) return;
+    JSCValue *cmd = jsc_value_object_get_property(value, "cmd");
+    char *name = jsc_value_to_string(cmd);
+    if (strcmp(name, "stream") == 0) {
+        JSCValue *binary = jsc_value_object_get_property(value, "binary");
+        const gint32 count = int_property(value, "count");
+        const gint32 size = int_property(value, "size");
+        if (count >= 0 && size >= 2) stream((guint)count, (guint)size, jsc_value_to_boolean(binary));
+        g_object_unref(binary);
+    }
+    g_free(name);
+    g_object_unref(cmd);
+}
+
+int main(int argc, char **argv) {
+    gtk_init(&argc, &argv);
+    if (argc < 2) {
+        g_printerr("usage: %s <url>\n", argv[0]);
+        return 2;
+    }
+    parked = g_hash_table_new_full(g_direct_hash, g_direct_equal, NULL, free_parked);
+
+    WebKitWebContext *context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, NULL, NULL);
+    WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+
+    WebKitUserContentManager *manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+    webkit_user_content_manager_register_script_message_handler(manager, "floor");
+    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(on_ipc_message), NULL);
+    g_signal_connect(manager, "script-message-received::floor", G_CALLBACK(on_floor_message), NULL);
+
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));
+    g_object_unref(manager);
+
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Vireo Bench Floor");
+    gtk_window_set_default_size(GTK_WINDOW(window), 380, 84);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, argv[1]);
+    gtk_main();
+    g_hash_table_destroy(parked);
+    return 0;
+}

@@ -1,0 +1,207 @@
+// The bench page. The same code runs in the bench application (the Vireo
+// bridge is present: every call is an `invoke`) and in the bare floor program
+// (no bridge: the same call is a bare fetch, postMessage or pushed script).
+// It times each figure here, in the page, and reports to the bench server;
+// the runner holds it at named gates while it samples process memory.
+//
+// Query: run (report prefix), suite (main | fallback | memory), and the
+// sizes of the figures (see defaults below).
+'use strict';
+
+(() => {
+  const query = new URLSearchParams(location.search);
+  const run = query.get('run') || '0';
+  const suite = query.get('suite') || 'main';
+  const num = (name, fallback) => Number(query.get(name) || fallback);
+
+  const internals = window.__VIREO_INTERNALS__;
+  const ours = internals !== undefined;
+  const handlers = !ours && window.webkit && window.webkit.messageHandlers;
+
+  const report = (name, value) =>
+    fetch(`/report/${run}/${name}`, { method: 'POST', body: JSON.stringify(value) });
+  const gate = (name) => fetch(`/gate/${run}/${name}`).then((r) => r.text());
+  const now = () => performance.now();
+
+  // ---- the floor's transports (nothing of the shell involved)
+
+  const JSON_TYPE = 'application/json';
+  const isBinary = (payload) => payload instanceof ArrayBuffer || ArrayBuffer.isView(payload);
+
+  async function bareFetch(payload) {
+    const binary = isBinary(payload);
+    const response = await fetch('ipc://localhost/echo', {
+      method: 'POST',
+      body: binary ? payload : JSON.stringify(payload),
+      headers: { 'Content-Type': binary ? 'application/octet-stream' : JSON_TYPE },
+    });
+    return response.headers.get('Content-Type') === JSON_TYPE ? response.json() : response.arrayBuffer();
+  }
+
+  const pendingAnswers = new Map();
+  let nextAnswer = 0;
+  window.__floorAnswer = (message) => {
+    const resolve = pendingAnswers.get(message.id);
+    pendingAnswers.delete(message.id);
+    resolve(message.payload);
+  };
+  function barePostMessage(payload) {
+    return new Promise((resolve) => {
+      const id = nextAnswer++;
+      pendingAnswers.set(id, resolve);
+      handlers.ipc.postMessage(JSON.stringify({ id, payload }));
+    });
+  }
+
+  let floorSink = null;
+  window.__floorChannel = (message) => floorSink(message);
+  window.__floorFetch = (id, index) =>
+    fetch('ipc://localhost/data/' + id)
+      .then((r) => (r.headers.get('Content-Type') === JSON_TYPE ? r.json() : r.arrayBuffer()))
+      .then((message) => floorSink({ message, index }), (e) => report('failed', { error: 'floor fetch: ' + e }));
+
+  // ---- one call and one stream, ours or the floor's
+
+  const echo = ours ? (payload) => internals.invoke('echo', payload)
+    : suite === 'fallback' ? barePostMessage : bareFetch;
+
+  // Resolves once the end message and every message below it have come.
+  function stream(size, count, binary) {
+    return new Promise((resolve, reject) => {
+      let got = 0;
+      let bytes = 0;
+      let end = null;
+      let id = null;
+      const start = now();
+      const onMessage = (message) => {
+        if (message.end) {
+          end = message.index;
+        } else {
+          got += 1;
+          const m = message.message;
+          bytes += binary ? m.byteLength : m.length + 2;
+        }
+        if (end === null || got < end) return;
+        const ms = now() - start;
+        if (id !== null) internals.unregisterCallback(id);
+        if (got !== count || bytes !== count * size) {
+          reject(new Error(`stream: ${got} messages, ${bytes} bytes; sent ${count} of ${size}`));
+        } else {
+          resolve(ms);
+        }
+      };
+      if (ours) {
+        id = internals.transformCallback(onMessage, false);
+        internals.invoke('stream', { channel: '__CHANNEL__:' + id, count, size, binary }).catch(reject);
+      } else {
+        floorSink = onMessage;
+        handlers.floor.postMessage({ cmd: 'stream', count, size, binary });
+      }
+    });
+  }
+
+  // ---- timing
+
+  // A 20-byte JSON payload, answered as it came.
+  const SMALL = { k: '0123456789ab' };
+
+  async function checkEcho(payload) {
+    const answer = await echo(payload);
+    if (isBinary(payload)) {
+      if (!(answer instanceof ArrayBuffer) || answer.byteLength !== payload.byteLength) {
+        throw new Error(`echo of ${payload.byteLength} bytes came back as ${answer && answer.byteLength}`);
+      }
+      const a = new Uint8Array(answer);
+      const p = new Uint8Array(payload);
+      for (const i of [0, 1, p.length >> 1, p.length - 1]) {
+        if (a[i] !== p[i]) throw new Error(`echo: byte ${i} differs`);
+      }
+    } else if (JSON.stringify(answer) !== JSON.stringify(payload)) {
+      throw new Error(`echo answered ${JSON.stringify(answer)}`);
+    }
+  }
+
+  // Milliseconds per call, `n` calls one after the other.
+  async function sequential(payload, n, warmup) {
+    await checkEcho(payload);
+    for (let i = 0; i < warmup; i++) await echo(payload);
+    const start = now();
+    for (let i = 0; i < n; i++) await echo(payload);
+    return (now() - start) / n;
+  }
+
+  // Milliseconds per call, `n` calls with `width` of them in flight.
+  async function inFlight(payload, n, width) {
+    let next = 0;
+    const lane = async () => {
+      while (next < n) {
+        next += 1;
+        await echo(payload);
+      }
+    };
+    const start = now();
+    await Promise.all(Array.from({ length: width }, lane));
+    return (now() - start) / n;
+  }
+
+  const bytes = (size) => {
+    const b = new Uint8Array(size);
+    for (let i = 0; i < size; i += 4096) b[i] = (i >> 12) & 0xff;
+    b[size - 1] = 7;
+    return b;
+  };
+
+  async function mainSuite() {
+    const r = {};
+    r.seq = await sequential(SMALL, num('seq', 2000), 200);
+    await inFlight(SMALL, 400, 16);
+    r.flight16 = await inFlight(SMALL, num('flight', 4000), 16);
+    const mib = bytes(1 << 20);
+    r.echo1m = await sequential(mib, num('echo1m', 8), 2);
+    const tenMib = bytes(10 << 20);
+    r.echo10m = await sequential(tenMib, num('echo10m', 3), 1);
+    for (const [name, size, binary, count] of [
+      ['chan1k', 1024, false, num('chan1k', 4000)],
+      ['chan64k', 64 << 10, true, num('chan64k', 400)],
+    ]) {
+      await stream(size, Math.max(1, count >> 4), binary);
+      const ms = await stream(size, count, binary);
+      r[name] = { ms, count, size, perSecond: (count * 1000) / ms, mbPerSecond: (count * size) / 1e6 / (ms / 1000) };
+    }
+    return r;
+  }
+
+  async function fallbackSuite() {
+    return { fallback: await sequential(SMALL, num('seq', 2000), 200) };
+  }
+
+  // Process memory is sampled by the runner at each gate.
+  async function memorySuite() {
+    const invokes = num('invokes', 100000);
+    const start = now();
+    await inFlight(SMALL, invokes, 16);
+    await report('invoked', { invokes, ms: now() - start });
+    await gate('streamed');
+    const size = 64 << 10;
+    const total = num('streamMb', 1024) << 20;
+    const count = total / size;
+    const t0 = now();
+    // In slices, so that the sender never holds the whole gigabyte.
+    for (let sent = 0; sent < count; sent += 1024) await stream(size, Math.min(1024, count - sent), true);
+    await report('streamed', { bytes: total, ms: now() - t0 });
+    await gate('done');
+  }
+
+  // The first call goes before anything else: start -> first answered call.
+  const first = echo(SMALL).then(() => Date.now());
+
+  (async () => {
+    const answered = await first;
+    if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
+    await report('loaded', { ours, answered, suite });
+    await gate('go');
+    const suites = { main: mainSuite, fallback: fallbackSuite, memory: memorySuite };
+    const results = await suites[suite]();
+    if (results) await report('results', results);
+  })().catch((e) => report('failed', { error: String((e && e.stack) || e) }));
+})();
