@@ -5,7 +5,8 @@
 // the run a network namespace of its own (the pages live on port 3000).
 //
 //   --build DIR       build directory with vireo-bench-app and vireo-bench-floor
-//   --rounds N        launches of each suite and program (default 5)
+//   --launches N      launches of each program per suite (default 3)
+//   --blocks N        blocks of each figure per launch (default 3)
 //   --invokes N       calls of the memory run (default 100000)
 //   --stream-mb N     MiB pushed through channels in the memory run (default 1024)
 //   --no-memory       skip the memory run
@@ -20,7 +21,7 @@ const { startBenchServer } = require('./server.js');
 const ROOT = path.resolve(__dirname, '..');
 
 function options(argv) {
-  const o = { build: path.join(ROOT, 'build/bench'), rounds: 5, invokes: 100000, streamMb: 1024, memory: true, json: null };
+  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, memory: true, json: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -33,7 +34,8 @@ function options(argv) {
       return n;
     };
     if (a === '--build') o.build = path.resolve(value());
-    else if (a === '--rounds') o.rounds = count();
+    else if (a === '--launches') o.launches = count();
+    else if (a === '--blocks') o.blocks = count();
     else if (a === '--invokes') o.invokes = count();
     else if (a === '--stream-mb') o.streamMb = count();
     else if (a === '--no-memory') o.memory = false;
@@ -81,68 +83,102 @@ function sampleMemory(pid) {
   return { ui: mb(rssKb(pid)), web: mb(rssKb(web[0])) };
 }
 
-// ---- one launch
+// ---- one page in one process
 
 let runCounter = 0;
 
-async function launch(ctx, mode, suite, query, steps) {
+// Starts a program on the bench page and waits until the page has loaded
+// and answered its first call.
+async function openPage(ctx, mode, suite, query = {}) {
   const run = String(++runCounter);
   const params = new URLSearchParams({ run, suite, ...query });
-  const url = `http://localhost:3000/bench.html?${params}`;
   const binary = path.join(ctx.o.build, mode === 'ours' ? 'vireo-bench-app' : 'vireo-bench-floor');
   const home = h.makeHome();
   const started = Date.now();
-  const app = h.launchApp({ display: ctx.display, home, binary, args: [url] });
+  const app = h.launchApp({ display: ctx.display, home, binary, args: [`http://localhost:3000/bench.html?${params}`] });
   const pid = app.child.pid;
-  const wait = (name, timeoutMs = 180000) => ctx.server.report(run, name, { exited: app.exited, timeoutMs });
-  try {
-    const loaded = await wait('loaded', 60000);
-    if (loaded.ours !== (mode === 'ours')) throw new Error(`run ${run}: the page thinks it is ${loaded.ours ? 'ours' : 'the floor'}`);
-    const out = { run, startMs: loaded.answered - started };
-    await steps({ run, pid, wait, open: (name) => ctx.server.open(run, name), out });
-    return out;
-  } catch (e) {
+  const fail = (e) => {
     if (app.stderr) e.message += `\n--- stderr of ${path.basename(binary)}:\n${app.stderr.slice(-3000)}`;
-    throw e;
-  } finally {
+    return e;
+  };
+  const wait = (name, timeoutMs) => ctx.server.report(run, name, { exited: app.exited, timeoutMs }).catch((e) => {
+    throw fail(e);
+  });
+  const close = async () => {
     await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
+  };
+  let loaded;
+  try {
+    loaded = await wait('loaded', 60000);
+    if (loaded.ours !== (mode === 'ours')) throw new Error(`run ${run}: the page thinks it is ${loaded.ours ? 'ours' : 'the floor'}`);
+  } catch (e) {
+    await close();
+    throw e;
   }
+  let step = 0;
+  return {
+    mode,
+    startMs: loaded.answered - started,
+    memory: () => sampleMemory(pid),
+    // Runs one block of a figure in the page and gives its report.
+    async figure(name, timeoutMs = 600000) {
+      const key = 'step' + step++;
+      ctx.server.open(run, key, name);
+      return wait(key, timeoutMs);
+    },
+    close,
+  };
 }
 
 const settle = () => h.sleep(1000);
 
-function mainRun(ctx, mode) {
-  return launch(ctx, mode, 'main', {}, async ({ pid, wait, open, out }) => {
-    await settle();
-    out.load = sampleMemory(pid);
-    open('go');
-    out.figures = await wait('results');
-  });
+const MAIN = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan64k'];
+
+// Both programs stay open side by side (only one works at a time), and each
+// figure runs in blocks alternating between them, so that a change in the
+// machine's load falls on both.
+async function pairRun(ctx, order, suite, figures, samples) {
+  const pages = {};
+  try {
+    for (const mode of order) {
+      pages[mode] = await openPage(ctx, mode, suite);
+      if (suite === 'main') samples.start[mode].push(pages[mode].startMs);
+    }
+    if (suite === 'main') {
+      await settle();
+      for (const mode of order) samples.load[mode].push(pages[mode].memory());
+    }
+    for (const name of figures) {
+      for (let b = 0; b < ctx.o.blocks; b++) {
+        for (const mode of order) {
+          if (!samples[name]) samples[name] = { ours: [], floor: [] };
+          samples[name][mode].push(await pages[mode].figure(name));
+        }
+      }
+    }
+  } finally {
+    for (const page of Object.values(pages)) await page.close();
+  }
 }
 
-function fallbackRun(ctx, mode) {
-  return launch(ctx, mode, 'fallback', {}, async ({ wait, open, out }) => {
-    open('go');
-    out.figures = await wait('results');
-  });
-}
-
-function memoryRun(ctx, mode) {
+async function memoryRun(ctx, mode) {
   const { invokes, streamMb } = ctx.o;
-  return launch(ctx, mode, 'memory', { invokes, streamMb }, async ({ pid, wait, open, out }) => {
+  const page = await openPage(ctx, mode, 'memory', { invokes, streamMb });
+  try {
+    const out = {};
     await settle();
-    out.load = sampleMemory(pid);
-    open('go');
-    out.invoked = await wait('invoked', 900000);
+    out.load = page.memory();
+    out.invoked = await page.figure('invokes', 1800000);
     await settle();
-    out.afterInvokes = sampleMemory(pid);
-    open('streamed');
-    out.streamed = await wait('streamed', 900000);
+    out.afterInvokes = page.memory();
+    out.streamed = await page.figure('streamed', 1800000);
     await settle();
-    out.afterStream = sampleMemory(pid);
-    open('done');
-  });
+    out.afterStream = page.memory();
+    return out;
+  } finally {
+    await page.close();
+  }
 }
 
 // ---- figures and the table
@@ -156,28 +192,28 @@ const median = (xs) => {
 // `time`: lower is better, goal ours <= 1.10 x floor; `rate`: higher is
 // better, goal ours >= 0.90 x floor.
 const FIGURES = [
-  ['small invoke, sequential (primary)', 'ms', 'time', (r) => r.main.figures.seq],
-  ['small invoke, fallback', 'ms', 'time', (r) => r.fallback.figures.fallback],
-  ['16 invokes in flight, per call', 'ms', 'time', (r) => r.main.figures.flight16],
-  ['1 MiB binary echo', 'ms', 'time', (r) => r.main.figures.echo1m],
-  ['10 MiB binary echo', 'ms', 'time', (r) => r.main.figures.echo10m],
-  ['channel, 1 KiB JSON messages', 'msg/s', 'rate', (r) => r.main.figures.chan1k.perSecond],
-  ['channel, 1 KiB JSON messages', 'MB/s', 'rate', (r) => r.main.figures.chan1k.mbPerSecond],
-  ['channel, 64 KiB binary messages', 'msg/s', 'rate', (r) => r.main.figures.chan64k.perSecond],
-  ['channel, 64 KiB binary messages', 'MB/s', 'rate', (r) => r.main.figures.chan64k.mbPerSecond],
-  ['start -> first answered invoke', 'ms', 'time', (r) => r.main.startMs],
+  ['small invoke, sequential (primary)', 'ms', 'time', 'seq', (v) => v],
+  ['small invoke, fallback', 'ms', 'time', 'fallback', (v) => v],
+  ['16 invokes in flight, per call', 'ms', 'time', 'flight16', (v) => v],
+  ['1 MiB binary echo', 'ms', 'time', 'echo1m', (v) => v],
+  ['10 MiB binary echo', 'ms', 'time', 'echo10m', (v) => v],
+  ['channel, 1 KiB JSON messages', 'msg/s', 'rate', 'chan1k', (v) => v.perSecond],
+  ['channel, 1 KiB JSON messages', 'MB/s', 'rate', 'chan1k', (v) => v.mbPerSecond],
+  ['channel, 64 KiB binary messages', 'msg/s', 'rate', 'chan64k', (v) => v.perSecond],
+  ['channel, 64 KiB binary messages', 'MB/s', 'rate', 'chan64k', (v) => v.mbPerSecond],
+  ['start -> first answered invoke', 'ms', 'time', 'start', (v) => v],
 ];
 
 const fmt = (x) => (x >= 1000 ? x.toFixed(0) : x >= 100 ? x.toFixed(1) : x >= 1 ? x.toFixed(2) : x.toFixed(3));
 const signed = (x) => (x >= 0 ? '+' : '') + x.toFixed(1);
 
-function rows(rounds, memory, o) {
+function rows(samples, memory, o) {
   const out = [];
-  for (const [label, unit, kind, get] of FIGURES) {
-    const ours = rounds.map((r) => get(r.ours));
-    const floor = rounds.map((r) => get(r.floor));
+  for (const [label, unit, kind, key, get] of FIGURES) {
+    const ours = samples[key].ours.map(get);
+    const floor = samples[key].floor.map(get);
     const ratio = median(ours) / median(floor);
-    const paired = rounds.map((_, i) => ours[i] / floor[i]);
+    const paired = ours.map((x, i) => x / floor[i]);
     const pass = kind === 'time' ? ratio <= 1.1 : ratio >= 0.9;
     out.push({
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: fmt(median(floor)),
@@ -185,7 +221,7 @@ function rows(rounds, memory, o) {
       goal: kind === 'time' ? '<= 1.10' : '>= 0.90', pass,
     });
   }
-  const load = (mode, which) => median(rounds.map((r) => r[mode].main.load[which]));
+  const load = (mode, which) => median(samples.load[mode].map((m) => m[which]));
   const uiDelta = load('ours', 'ui') - load('floor', 'ui');
   out.push({ figure: 'UI RSS after load (MB)', ours: fmt(load('ours', 'ui')), floor: fmt(load('floor', 'ui')),
     compare: `${signed(uiDelta)} MB`, goal: '<= floor + 10 MB', pass: uiDelta <= 10 });
@@ -227,15 +263,13 @@ async function main() {
   const log = (text) => process.stderr.write(text + '\n');
   const began = Date.now();
   try {
-    const rounds = [];
-    for (let i = 0; i < o.rounds; i++) {
+    const samples = { start: { ours: [], floor: [] }, load: { ours: [], floor: [] } };
+    for (let i = 0; i < o.launches; i++) {
       // Alternate which program goes first.
       const order = i % 2 ? ['ours', 'floor'] : ['floor', 'ours'];
-      const round = { ours: {}, floor: {} };
-      for (const mode of order) round[mode].main = await mainRun(ctx, mode);
-      for (const mode of order) round[mode].fallback = await fallbackRun(ctx, mode);
-      rounds.push(round);
-      log(`round ${i + 1}/${o.rounds} done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
+      await pairRun(ctx, order, 'main', MAIN, samples);
+      await pairRun(ctx, order, 'fallback', ['fallback'], samples);
+      log(`launch ${i + 1}/${o.launches} done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
     }
     let memory = null;
     if (o.memory) {
@@ -245,10 +279,11 @@ async function main() {
         log(`memory run (${mode}) done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
       }
     }
-    const list = rows(rounds, memory, o);
-    fs.writeFileSync(o.json, JSON.stringify({ date: new Date().toISOString(), options: o, rounds, memory, table: list }, null, 1));
-    process.stdout.write(`\n${table(list)}\n\nmedians of ${o.rounds} rounds, floor and ours interleaved; ` +
-      `range = lowest and highest ratio of one round's pair; samples in ${path.relative(process.cwd(), o.json)}\n`);
+    const list = rows(samples, memory, o);
+    fs.writeFileSync(o.json, JSON.stringify({ date: new Date().toISOString(), options: o, samples, memory, table: list }, null, 1));
+    process.stdout.write(`\n${table(list)}\n\nmedians of ${o.launches * o.blocks} blocks per figure ` +
+      `(${o.launches} launches of each program, start-up and RSS after load once per launch), floor and ours ` +
+      `interleaved; [range] = lowest and highest ratio of neighbouring blocks; samples in ${path.relative(process.cwd(), o.json)}\n`);
   } finally {
     await server.close();
     await display.stop();

@@ -6,7 +6,8 @@
 //                               policy that blocks the ipc scheme, so the
 //                               bridge falls back to the message handler
 //   POST /report/<run>/<name>   a report (JSON text)
-//   GET  /gate/<run>/<name>     answers once the runner opens that gate
+//   GET  /gate/<run>/<name>     answers once the runner opens that gate, with
+//                               the text the runner gave
 'use strict';
 
 const http = require('node:http');
@@ -24,7 +25,7 @@ async function startBenchServer({ port = 3000 } = {}) {
   const gates = new Map(); // "<run>/<name>" -> { open, waiting: [response] }
 
   const gateOf = (key) => {
-    if (!gates.has(key)) gates.set(key, { open: false, waiting: [] });
+    if (!gates.has(key)) gates.set(key, { text: null, waiting: [] });
     return gates.get(key);
   };
 
@@ -53,7 +54,7 @@ async function startBenchServer({ port = 3000 } = {}) {
     if (req.method === 'GET' && parts[1] === 'gate' && parts.length === 4) {
       const gate = gateOf(`${parts[2]}/${parts[3]}`);
       res.writeHead(200, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' });
-      if (gate.open) res.end('open');
+      if (gate.text !== null) res.end(gate.text);
       else gate.waiting.push(res);
       return;
     }
@@ -96,10 +97,10 @@ async function startBenchServer({ port = 3000 } = {}) {
       }
       return Promise.race(races).finally(() => clearTimeout(timer));
     },
-    open(run, name) {
+    open(run, name, text = 'open') {
       const gate = gateOf(`${run}/${name}`);
-      gate.open = true;
-      for (const res of gate.waiting.splice(0)) res.end('open');
+      gate.text = text;
+      for (const res of gate.waiting.splice(0)) res.end(text);
     },
     async close() {
       server.closeAllConnections();

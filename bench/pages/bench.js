@@ -1,11 +1,13 @@
 // The bench page. The same code runs in the bench application (the Vireo
 // bridge is present: every call is an `invoke`) and in the bare floor program
 // (no bridge: the same call is a bare fetch, postMessage or pushed script).
-// It times each figure here, in the page, and reports to the bench server;
-// the runner holds it at named gates while it samples process memory.
+// It times each figure here, in the page, and reports to the bench server.
+// After loading it waits at a gate for the name of the next figure to run, so
+// that the runner can alternate blocks of one figure between the floor and
+// ours, and sample process memory between them.
 //
-// Query: run (report prefix), suite (main | fallback | memory), and the
-// sizes of the figures (see defaults below).
+// Query: run (report prefix), suite (fallback: answers go by the message
+// handler), and the sizes of the figures (see FIGURES below).
 'use strict';
 
 (() => {
@@ -151,46 +153,42 @@
     return b;
   };
 
-  async function mainSuite() {
-    const r = {};
-    r.seq = await sequential(SMALL, num('seq', 2000), 200);
-    await inFlight(SMALL, 400, 16);
-    r.flight16 = await inFlight(SMALL, num('flight', 4000), 16);
-    const mib = bytes(1 << 20);
-    r.echo1m = await sequential(mib, num('echo1m', 8), 2);
-    const tenMib = bytes(10 << 20);
-    r.echo10m = await sequential(tenMib, num('echo10m', 3), 1);
-    for (const [name, size, binary, count] of [
-      ['chan1k', 1024, false, num('chan1k', 4000)],
-      ['chan64k', 64 << 10, true, num('chan64k', 400)],
-    ]) {
-      await stream(size, Math.max(1, count >> 4), binary);
-      const ms = await stream(size, count, binary);
-      r[name] = { ms, count, size, perSecond: (count * 1000) / ms, mbPerSecond: (count * size) / 1e6 / (ms / 1000) };
-    }
-    return r;
+  async function channel(size, count, binary) {
+    await stream(size, Math.max(1, count >> 4), binary);
+    const ms = await stream(size, count, binary);
+    return { ms, count, size, perSecond: (count * 1000) / ms, mbPerSecond: (count * size) / 1e6 / (ms / 1000) };
   }
 
-  async function fallbackSuite() {
-    return { fallback: await sequential(SMALL, num('seq', 2000), 200) };
-  }
-
-  // Process memory is sampled by the runner at each gate.
-  async function memorySuite() {
-    const invokes = num('invokes', 100000);
-    const start = now();
-    await inFlight(SMALL, invokes, 16);
-    await report('invoked', { invokes, ms: now() - start });
-    await gate('streamed');
-    const size = 64 << 10;
-    const total = num('streamMb', 1024) << 20;
-    const count = total / size;
-    const t0 = now();
-    // In slices, so that the sender never holds the whole gigabyte.
-    for (let sent = 0; sent < count; sent += 1024) await stream(size, Math.min(1024, count - sent), true);
-    await report('streamed', { bytes: total, ms: now() - t0 });
-    await gate('done');
-  }
+  // One block of each figure; the runner asks for them one at a time,
+  // alternating between the floor and ours.
+  const FIGURES = {
+    seq: () => sequential(SMALL, num('seq', 2000), 100),
+    fallback: () => sequential(SMALL, num('seq', 2000), 100),
+    flight16: async () => {
+      await inFlight(SMALL, 200, 16);
+      return inFlight(SMALL, num('flight', 4000), 16);
+    },
+    echo1m: () => sequential(bytes(1 << 20), num('echo1m', 8), 1),
+    echo10m: () => sequential(bytes(10 << 20), num('echo10m', 3), 1),
+    chan1k: () => channel(1024, num('chan1k', 4000), false),
+    chan64k: () => channel(64 << 10, num('chan64k', 400), true),
+    // The memory run: many calls, then many bytes through channels (in
+    // slices, so that the sender never holds all of it).
+    invokes: async () => {
+      const n = num('invokes', 100000);
+      const start = now();
+      await inFlight(SMALL, n, 16);
+      return { invokes: n, ms: now() - start };
+    },
+    streamed: async () => {
+      const size = 64 << 10;
+      const total = num('streamMb', 1024) * (1 << 20);
+      const count = total / size;
+      const start = now();
+      for (let sent = 0; sent < count; sent += 1024) await stream(size, Math.min(1024, count - sent), true);
+      return { bytes: total, ms: now() - start };
+    },
+  };
 
   // The first call goes before anything else: start -> first answered call.
   const first = echo(SMALL).then(() => Date.now());
@@ -199,9 +197,11 @@
     const answered = await first;
     if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
     await report('loaded', { ours, answered, suite });
-    await gate('go');
-    const suites = { main: mainSuite, fallback: fallbackSuite, memory: memorySuite };
-    const results = await suites[suite]();
-    if (results) await report('results', results);
+    // The gate of step k answers the name of the figure to run, or "done".
+    for (let k = 0; ; k++) {
+      const figure = await gate('step' + k);
+      if (!FIGURES[figure]) break;
+      await report('step' + k, await FIGURES[figure]());
+    }
   })().catch((e) => report('failed', { error: String((e && e.stack) || e) }));
 })();
