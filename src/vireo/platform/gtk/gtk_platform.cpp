@@ -8,6 +8,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -216,6 +218,7 @@ public:
 
     ~GtkPlatform() override {
         if (pool_) g_thread_pool_free(pool_, FALSE, TRUE);
+        if (drain_source_) g_source_remove(drain_source_);
         if (context_) g_object_unref(context_);
         if (loop_) g_main_loop_unref(loop_);
     }
@@ -237,10 +240,15 @@ public:
     void on_terminate(Task handler) override { terminate_ = std::move(handler); }
 
     void post(Task task) override {
-        // The one queueing primitive: an idle source at default priority.
-        // Mixing primitives of different priorities would reorder tasks.
-        g_idle_add_full(G_PRIORITY_DEFAULT, &GtkPlatform::run_task, new Task(std::move(task)),
-                        [](gpointer p) { delete static_cast<Task*>(p); });
+        // One queue drained by one idle source at default priority, so tasks
+        // run in the order posted. A source per task cost an allocation, a
+        // lock and a wake-up of the loop each, which dominated a worker
+        // sending thousands of channel messages.
+        std::lock_guard lock(queue_mutex_);
+        posted_.push_back(std::move(task));
+        if (drain_source_ == 0) {
+            drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkPlatform::drain, this, nullptr);
+        }
     }
 
     bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
@@ -342,8 +350,25 @@ private:
                        static_cast<double>(scale)};
     }
 
-    static gboolean run_task(gpointer data) {
-        (*static_cast<Task*>(data))();
+    // Runs posted tasks for up to one time slice, then lets the loop handle
+    // other events before it goes on.
+    static gboolean drain(gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        {
+            std::lock_guard lock(self->queue_mutex_);
+            for (auto& task : self->posted_) self->ready_.push_back(std::move(task));
+            self->posted_.clear();
+        }
+        const gint64 deadline = g_get_monotonic_time() + kDrainSliceMicroseconds;
+        while (!self->ready_.empty()) {
+            Task task = std::move(self->ready_.front());
+            self->ready_.pop_front();
+            task();
+            if (g_get_monotonic_time() >= deadline) break;
+        }
+        std::lock_guard lock(self->queue_mutex_);
+        if (!self->ready_.empty() || !self->posted_.empty()) return G_SOURCE_CONTINUE;
+        self->drain_source_ = 0;
         return G_SOURCE_REMOVE;
     }
 
@@ -362,7 +387,15 @@ private:
     static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer);
     static void on_app_scheme(WebKitURISchemeRequest* request, gpointer);
 
+    static constexpr gint64 kDrainSliceMicroseconds = 8000;
+
     std::thread::id main_thread_;
+    // Tasks posted from any thread wait in `posted_`; the drain moves them
+    // to `ready_`, which only the main thread touches.
+    std::mutex queue_mutex_;
+    std::deque<Task> posted_;
+    guint drain_source_ = 0;
+    std::deque<Task> ready_;
     GMainLoop* loop_ = nullptr;
     GThreadPool* pool_ = nullptr;
     WebKitWebContext* context_ = nullptr;
