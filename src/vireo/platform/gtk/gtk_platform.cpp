@@ -419,11 +419,17 @@ SchemeResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* re
     });
     return [&platform, holder](SchemeResponse response) {
         auto finish = [holder, response = std::move(response)]() mutable {
-            auto* bytes = g_bytes_new(response.body.data(), response.body.size());
+            // The stream owns the body from here on: no copy of what can be
+            // megabytes.
+            const auto size = response.body.size();
+            auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+            GBytes* bytes = g_bytes_new_with_free_func(
+                body->data(), size,
+                [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
             GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
             g_bytes_unref(bytes);
-            GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(
-                stream.get(), static_cast<gint64>(response.body.size())));
+            GObjectPtr<WebKitURISchemeResponse> answer(
+                webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
             webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status),
                                                   nullptr);
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
