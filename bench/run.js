@@ -133,7 +133,7 @@ async function openPage(ctx, mode, suite, query = {}) {
 
 const settle = () => h.sleep(1000);
 
-const MAIN = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan64k'];
+const MAIN = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
 
 // Both programs stay open side by side (only one works at a time), and each
 // figure runs in blocks alternating between them, so that a change in the
@@ -194,11 +194,13 @@ const median = (xs) => {
 const FIGURES = [
   ['small invoke, sequential (primary)', 'ms', 'time', 'seq', (v) => v],
   ['small invoke, fallback', 'ms', 'time', 'fallback', (v) => v],
+  ['  same, floor script runCallback-shaped', 'ms', 'time', 'fallbackShaped', (v) => v],
   ['16 invokes in flight, per call', 'ms', 'time', 'flight16', (v) => v],
   ['1 MiB binary echo', 'ms', 'time', 'echo1m', (v) => v],
   ['10 MiB binary echo', 'ms', 'time', 'echo10m', (v) => v],
   ['channel, 1 KiB JSON messages', 'msg/s', 'rate', 'chan1k', (v) => v.perSecond],
   ['channel, 1 KiB JSON messages', 'MB/s', 'rate', 'chan1k', (v) => v.mbPerSecond],
+  ['  same, floor script runCallback-shaped', 'msg/s', 'rate', 'chan1kShaped', (v) => v.perSecond],
   ['channel, 64 KiB binary messages', 'msg/s', 'rate', 'chan64k', (v) => v.perSecond],
   ['channel, 64 KiB binary messages', 'MB/s', 'rate', 'chan64k', (v) => v.mbPerSecond],
   ['start -> first answered invoke', 'ms', 'time', 'start', (v) => v],
@@ -268,7 +270,7 @@ async function main() {
       // Alternate which program goes first.
       const order = i % 2 ? ['ours', 'floor'] : ['floor', 'ours'];
       await pairRun(ctx, order, 'main', MAIN, samples);
-      await pairRun(ctx, order, 'fallback', ['fallback'], samples);
+      await pairRun(ctx, order, 'fallback', ['fallback', 'fallbackShaped'], samples);
       log(`launch ${i + 1}/${o.launches} done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
     }
     let memory = null;

@@ -8,10 +8,15 @@
  *   handler "ipc"       a posted text T is answered at once by evaluating
  *                       window.__floorAnswer(T) (T is JSON, so a valid
  *                       script literal).
- *   handler "floor"     { cmd: "stream", count, size, binary } pushes `count`
- *                       messages the way the shell's channels do: JSON below
- *                       8192 bytes and bytes below 1024 go into a script,
- *                       larger ones are parked and fetched by the page.
+ *   handler "ipcShaped" the same with window.__floorAnswerOf(0, T): the
+ *                       two-argument shape of the shell's callback scripts.
+ *   handler "floor"     { cmd: "stream", count, size, binary, id } pushes
+ *                       `count` messages the way the shell's channels do:
+ *                       JSON below 8192 bytes and bytes below 1024 go into a
+ *                       script, larger ones are parked and fetched by the
+ *                       page. The script is window.__floorChannel(M), or,
+ *                       when `id` is a number, window.__floorChannelOf(id, M):
+ *                       the two-argument shape of the shell's channel scripts.
  *
  * Usage: vireo-bench-floor <url>
  */
@@ -58,16 +63,22 @@ static void free_parked(gpointer data) {
     g_free(entry);
 }
 
+/* Reads straight into the array, which doubles as it fills. */
 static GBytes *read_body(WebKitURISchemeRequest *request) {
-    GByteArray *bytes = g_byte_array_new();
+    enum { kChunk = 64 * 1024 };
+    GByteArray *bytes = g_byte_array_sized_new(kChunk);
     GInputStream *in = webkit_uri_scheme_request_get_http_body(request);
     if (in) {
-        static guint8 chunk[64 * 1024];
-        gsize got = 0;
-        while (g_input_stream_read_all(in, chunk, sizeof chunk, &got, NULL, NULL) && got > 0) {
-            g_byte_array_append(bytes, chunk, (guint)got);
-            if (got < sizeof chunk) break;
+        guint used = 0;
+        for (;;) {
+            if (bytes->len < used + kChunk) g_byte_array_set_size(bytes, MAX(used + kChunk, used * 2));
+            gsize got = 0;
+            const gsize room = bytes->len - used;
+            if (!g_input_stream_read_all(in, bytes->data + used, room, &got, NULL, NULL)) break;
+            used += (guint)got;
+            if (got < room) break;
         }
+        g_byte_array_set_size(bytes, used);
         g_object_unref(in);
     }
     return g_byte_array_free_to_bytes(bytes);
@@ -99,11 +110,10 @@ static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
 static void on_ipc_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
                            gpointer data) {
     (void)manager;
-    (void)data;
     JSCValue *value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     char *text = jsc_value_to_string(value);
-    GString *script = g_string_new("window.__floorAnswer(");
+    GString *script = g_string_new(data);
     g_string_append(script, text);
     g_string_append_c(script, ')');
     evaluate(script->str, (gssize)script->len);
@@ -118,7 +128,13 @@ static gint32 int_property(JSCValue *object, const char *name) {
     return number;
 }
 
-static void stream(guint count, guint size, gboolean binary) {
+static void stream(guint count, guint size, gboolean binary, gint64 channel) {
+    GString *open = g_string_new(NULL);
+    if (channel >= 0) {
+        g_string_printf(open, "window.__floorChannelOf(%" G_GINT64_FORMAT ", ", channel);
+    } else {
+        g_string_assign(open, "window.__floorChannel(");
+    }
     const gboolean direct = binary ? size < kBytesDirectLimit : size < kJsonDirectLimit;
     GString *script = g_string_sized_new(size * 4 + 128);
     for (guint i = 0; i < count; ++i) {
@@ -139,19 +155,22 @@ static void stream(guint count, guint size, gboolean binary) {
             g_hash_table_insert(parked, GUINT_TO_POINTER(id), entry);
             g_string_append_printf(script, "window.__floorFetch(%u, %u)", id, i);
         } else if (binary) {
-            g_string_append(script, "window.__floorChannel({ message: new Uint8Array([");
+            g_string_append(script, open->str);
+            g_string_append(script, "{ message: new Uint8Array([");
             for (guint b = 0; b < size; ++b) g_string_append_printf(script, b ? ",%u" : "%u", i & 0xff);
             g_string_append_printf(script, "]).buffer, index: %u })", i);
         } else {
-            g_string_append(script, "window.__floorChannel({ message: \"");
+            g_string_append(script, open->str);
+            g_string_append(script, "{ message: \"");
             for (guint b = 2; b < size; ++b) g_string_append_c(script, 'a');
             g_string_append_printf(script, "\", index: %u })", i);
         }
         evaluate(script->str, (gssize)script->len);
     }
-    g_string_printf(script, "window.__floorChannel({ end: true, index: %u })", count);
+    g_string_printf(script, "%s{ end: true, index: %u })", open->str, count);
     evaluate(script->str, (gssize)script->len);
     g_string_free(script, TRUE);
+    g_string_free(open, TRUE);
 }
 
 static void on_floor_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
@@ -164,9 +183,12 @@ static void on_floor_message(WebKitUserContentManager *manager, WebKitJavascript
     char *name = jsc_value_to_string(cmd);
     if (strcmp(name, "stream") == 0) {
         JSCValue *binary = jsc_value_object_get_property(value, "binary");
+        JSCValue *id = jsc_value_object_get_property(value, "id");
         const gint32 count = int_property(value, "count");
         const gint32 size = int_property(value, "size");
-        if (count >= 0 && size >= 2) stream((guint)count, (guint)size, jsc_value_to_boolean(binary));
+        const gint64 channel = jsc_value_is_number(id) ? (gint64)jsc_value_to_double(id) : -1;
+        if (count >= 0 && size >= 2) stream((guint)count, (guint)size, jsc_value_to_boolean(binary), channel);
+        g_object_unref(id);
         g_object_unref(binary);
     }
     g_free(name);
@@ -189,8 +211,12 @@ int main(int argc, char **argv) {
 
     WebKitUserContentManager *manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+    webkit_user_content_manager_register_script_message_handler(manager, "ipcShaped");
     webkit_user_content_manager_register_script_message_handler(manager, "floor");
-    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(on_ipc_message), NULL);
+    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(on_ipc_message),
+                     "window.__floorAnswer(");
+    g_signal_connect(manager, "script-message-received::ipcShaped", G_CALLBACK(on_ipc_message),
+                     "window.__floorAnswerOf(0, ");
     g_signal_connect(manager, "script-message-received::floor", G_CALLBACK(on_floor_message), NULL);
 
     view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));

@@ -42,21 +42,26 @@
 
   const pendingAnswers = new Map();
   let nextAnswer = 0;
+  window.__floorAnswerOf = (_id, message) => window.__floorAnswer(message);
   window.__floorAnswer = (message) => {
     const resolve = pendingAnswers.get(message.id);
     pendingAnswers.delete(message.id);
     resolve(message.payload);
   };
-  function barePostMessage(payload) {
+  // `handler`: "ipc" answers with window.__floorAnswer(T), "ipcShaped" with
+  // window.__floorAnswerOf(0, T), the two-argument shape of the shell's
+  // callback scripts.
+  function barePostMessage(payload, handler = 'ipc') {
     return new Promise((resolve) => {
       const id = nextAnswer++;
       pendingAnswers.set(id, resolve);
-      handlers.ipc.postMessage(JSON.stringify({ id, payload }));
+      handlers[handler].postMessage(JSON.stringify({ id, payload }));
     });
   }
 
   let floorSink = null;
   window.__floorChannel = (message) => floorSink(message);
+  window.__floorChannelOf = (_id, message) => floorSink(message);
   window.__floorFetch = (id, index) =>
     fetch('ipc://localhost/data/' + id)
       .then((r) => (r.headers.get('Content-Type') === JSON_TYPE ? r.json() : r.arrayBuffer()))
@@ -68,7 +73,9 @@
     : suite === 'fallback' ? barePostMessage : bareFetch;
 
   // Resolves once the end message and every message below it have come.
-  function stream(size, count, binary) {
+  // `shaped`: the floor's scripts take the channel id as a first argument,
+  // as the shell's do (ours is the same either way).
+  function stream(size, count, binary, shaped = false) {
     return new Promise((resolve, reject) => {
       let got = 0;
       let bytes = 0;
@@ -97,7 +104,7 @@
         internals.invoke('stream', { channel: '__CHANNEL__:' + id, count, size, binary }).catch(reject);
       } else {
         floorSink = onMessage;
-        handlers.floor.postMessage({ cmd: 'stream', count, size, binary });
+        handlers.floor.postMessage({ cmd: 'stream', count, size, binary, id: shaped ? 42 : null });
       }
     });
   }
@@ -124,11 +131,11 @@
   }
 
   // Milliseconds per call, `n` calls one after the other.
-  async function sequential(payload, n, warmup) {
+  async function sequential(payload, n, warmup, call = echo) {
     await checkEcho(payload);
-    for (let i = 0; i < warmup; i++) await echo(payload);
+    for (let i = 0; i < warmup; i++) await call(payload);
     const start = now();
-    for (let i = 0; i < n; i++) await echo(payload);
+    for (let i = 0; i < n; i++) await call(payload);
     return (now() - start) / n;
   }
 
@@ -153,9 +160,9 @@
     return b;
   };
 
-  async function channel(size, count, binary) {
-    await stream(size, Math.max(1, count >> 4), binary);
-    const ms = await stream(size, count, binary);
+  async function channel(size, count, binary, shaped) {
+    await stream(size, Math.max(1, count >> 4), binary, shaped);
+    const ms = await stream(size, count, binary, shaped);
     return { ms, count, size, perSecond: (count * 1000) / ms, mbPerSecond: (count * size) / 1e6 / (ms / 1000) };
   }
 
@@ -164,6 +171,8 @@
   const FIGURES = {
     seq: () => sequential(SMALL, num('seq', 2000), 100),
     fallback: () => sequential(SMALL, num('seq', 2000), 100),
+    fallbackShaped: () => sequential(SMALL, num('seq', 2000), 100,
+      ours ? echo : (payload) => barePostMessage(payload, 'ipcShaped')),
     flight16: async () => {
       await inFlight(SMALL, 200, 16);
       return inFlight(SMALL, num('flight', 4000), 16);
@@ -171,6 +180,7 @@
     echo1m: () => sequential(bytes(1 << 20), num('echo1m', 8), 1),
     echo10m: () => sequential(bytes(10 << 20), num('echo10m', 3), 1),
     chan1k: () => channel(1024, num('chan1k', 4000), false),
+    chan1kShaped: () => channel(1024, num('chan1k', 4000), false, true),
     chan64k: () => channel(64 << 10, num('chan64k', 400), true),
     // The memory run: many calls, then many bytes through channels (in
     // slices, so that the sender never holds all of it).
