@@ -5,6 +5,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness.js');
 
@@ -14,6 +15,7 @@ const CSP_BLOCKING_IPC = { 'Content-Security-Policy': "connect-src 'self'" };
 // One display, server and run of the app (the bench app when `bench`); all
 // torn down after the test. Nothing may ever reach stdout.
 async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm = false } = {}) {
+  if (bench) assert.ok(fs.existsSync(BENCH_APP), `${BENCH_APP} is built with the benchmarks`);
   const display = await h.startDisplay({ wm });
   t.after(() => display.stop());
   const server = await h.startServer({ capsule, headers });
@@ -25,7 +27,13 @@ async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm =
     ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
   });
   t.after(() => app.stop());
-  const id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  let id;
+  try {
+    id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  } catch (error) {
+    const state = app.child.exitCode ?? app.child.signalCode ?? 'running';
+    throw new Error(`${error.message} (app: ${state}; stderr: ${JSON.stringify(app.stderr)})`);
+  }
   return { display, server, app, id };
 }
 
@@ -52,8 +60,9 @@ test('transports', async (t) => {
       assert.equal(page.failed, undefined);
       const { results } = page;
       assert.deepEqual(results.json, { ok: { word: 'héllo', number: 1.5, nested: [1, { none: null }] } });
-      assert.deepEqual(results.large, { length: results.large.length, same: true });
+      // Over 10240 bytes: on the fallback this answer goes through JSON.parse.
       assert.ok(results.large.length > 10240, String(results.large.length));
+      assert.equal(results.large.same, true);
       assert.deepEqual(results.unknown, { error: 'Command no_such_command not found' });
       assert.deepEqual(results.notAllowed, { error: 'Command plugin:window|close not allowed by ACL' });
       if (!fallback) {
@@ -67,8 +76,8 @@ test('transports', async (t) => {
         // The message handler carries JSON only: the bytes went and came
         // back as an array of numbers.
         assert.deepEqual(results.bytes, { ok: [0, 1, 255] });
-        // Every one of the five calls went through the relay, and the
-        // switch was announced once.
+        // Every one of the five calls went through the relay (and so did the
+        // malformed text), and the switch was announced once.
         assert.equal(page.relayed, 5 + 1);
         assert.equal(page.warnings.length, 1, page.warnings.join('\n'));
         assert.match(page.warnings[0], /^\[Vireo\] IPC custom protocol failed, falling back/);

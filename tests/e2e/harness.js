@@ -163,8 +163,11 @@ function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignore
   };
 }
 
+// Runs an X client to completion. It blocks the test process, so it is cut
+// off after a while: an X server that stops answering must fail the test,
+// not hold it (and everything after it) for good.
 function x(display, command, args) {
-  return execFileSync(command, args, { env: display.env }).toString();
+  return execFileSync(command, args, { env: display.env, timeout: 10000 }).toString();
 }
 
 // The id of the visible top-level window titled exactly `title`.
