@@ -20,9 +20,11 @@ async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm =
   t.after(() => display.stop());
   const server = await h.startServer({ capsule, headers });
   t.after(() => server.close());
+  const home = h.makeHome();
+  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
   const app = h.launchApp({
     display,
-    home: h.makeHome(),
+    home,
     env,
     ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
   });
