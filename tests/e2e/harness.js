@@ -28,19 +28,38 @@ async function until(what, check, timeoutMs = 15000, stepMs = 100) {
   }
 }
 
-// An Xvfb display of 1920 x 1080; `wm` adds openbox.
-async function startDisplay({ wm = false } = {}) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+// Starts Xvfb on display `number`; resolves with the process once it is ready,
+// rejects if it exits first (the display is taken, for one).
+function startXvfb(number) {
+  const xvfb = spawn('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
-  const display = await new Promise((resolve, reject) => {
+  return new Promise((resolve, reject) => {
     let text = '';
     xvfb.stdio[3].on('data', (d) => {
       text += d;
-      if (text.includes('\n')) resolve(':' + text.trim());
+      if (text.includes('\n')) resolve(xvfb);
     });
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb :${number} exited with ${code}`)));
   });
+}
+
+// An Xvfb display of 1920 x 1080; `wm` adds openbox. The display number is
+// picked at random and claimed with Xvfb's lock file, so that runs in other
+// network namespaces (which all see display :0 as free) never share one.
+async function startDisplay({ wm = false } = {}) {
+  let xvfb;
+  let display;
+  for (let attempt = 0; !xvfb; attempt++) {
+    const number = 100 + Math.floor(Math.random() * 900);
+    if (fs.existsSync(`/tmp/.X${number}-lock`)) continue;
+    try {
+      xvfb = await startXvfb(number);
+      display = `:${number}`;
+    } catch (error) {
+      if (attempt >= 20) throw error;
+    }
+  }
   let wmProcess = null;
   if (wm) {
     wmProcess = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
