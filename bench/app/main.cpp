@@ -40,8 +40,8 @@ bool stream(vireo::shell::App& app, Invocation& invocation) {
             return true;
         }
     }
-    auto channel = vireo::bridge::channel_argument("stream", invocation.body, "channel",
-                                                   app.channel_context(), invocation.webview_label);
+    auto channel =
+        vireo::bridge::channel_argument("stream", invocation, "channel", app.channel_context());
     if (!channel) {
         invocation.responder.respond(Response::error_message(channel.error().message));
         return true;

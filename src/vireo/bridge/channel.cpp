@@ -10,18 +10,18 @@ namespace vireo::bridge {
 
 // ---- queue ----
 
-std::uint32_t ChannelDataQueue::push(ChannelData data) {
+std::uint32_t ChannelDataQueue::push(ChannelData data, ChannelReader reader) {
     std::uint32_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(id, std::move(data));
+    entries_.insert_or_assign(id, Entry{std::move(data), std::move(reader)});
     return id;
 }
 
-std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id) {
+std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id, const ChannelReader& reader) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(id);
-    if (it == entries_.end()) return std::nullopt;
-    ChannelData data = std::move(it->second);
+    if (it == entries_.end() || !(it->second.reader == reader)) return std::nullopt;
+    ChannelData data = std::move(it->second.data);
     entries_.erase(it);
     return data;
 }
@@ -82,8 +82,9 @@ Result<std::uint32_t> parse_channel_id(std::string_view text) {
 }
 
 struct Channel::State {
-    State(ChannelContext c, std::string label, std::uint32_t channel_id)
-        : context(std::move(c)), webview_label(std::move(label)), id(channel_id) {}
+    State(ChannelContext c, std::string label, std::uint32_t channel_id, std::string origin)
+        : context(std::move(c)), webview_label(std::move(label)), id(channel_id),
+          reader{webview_label, std::move(origin)} {}
 
     // The channel is released: tell the page how many messages there were.
     ~State() {
@@ -98,20 +99,21 @@ struct Channel::State {
     // Parks the data and lets the page fetch it; the entry is dropped again
     // when the script cannot run, as nobody could fetch it then.
     Result<void> deliver_parked(ChannelData data, std::uint32_t index) {
-        std::uint32_t data_id = context.queue->push(std::move(data));
+        std::uint32_t data_id = context.queue->push(std::move(data), reader);
         auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index));
-        if (!result) context.queue->take(data_id);
+        if (!result) context.queue->take(data_id, reader);
         return result;
     }
 
     ChannelContext context;
     std::string webview_label;
     std::uint32_t id;
+    ChannelReader reader;
     std::atomic<std::uint32_t> next_index{0};
 };
 
-Channel::Channel(ChannelContext context, std::string webview_label, std::uint32_t id)
-    : state_(std::make_shared<State>(std::move(context), std::move(webview_label), id)) {}
+Channel::Channel(ChannelContext context, std::string webview_label, std::uint32_t id, std::string origin)
+    : state_(std::make_shared<State>(std::move(context), std::move(webview_label), id, std::move(origin))) {}
 
 std::uint32_t Channel::id() const { return state_->id; }
 const std::string& Channel::webview_label() const { return state_->webview_label; }
@@ -136,8 +138,14 @@ Result<void> Channel::send_bytes(Bytes bytes) {
     return state_->deliver_parked(std::move(bytes), index);
 }
 
+Result<Channel> channel_argument(std::string_view command, const Invocation& invocation,
+                                 std::string_view key, ChannelContext context) {
+    return channel_argument(command, invocation.body, key, std::move(context), invocation.webview_label,
+                            invocation.origin.origin());
+}
+
 Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,
-                                 ChannelContext context, std::string webview_label) {
+                                 ChannelContext context, std::string webview_label, std::string origin) {
     auto text = args::get<std::string>(command, body, key);
     if (!text) return std::move(text).error();
     auto id = parse_channel_id(*text);
@@ -145,15 +153,15 @@ Result<Channel> channel_argument(std::string_view command, const Body& body, std
         return make_error("invalid channel value `" + *text + "`, expected a string in the `" +
                           std::string(kChannelPrefix) + "ID` format");
     }
-    return Channel(std::move(context), std::move(webview_label), *id);
+    return Channel(std::move(context), std::move(webview_label), *id, std::move(origin));
 }
 
-Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue) {
+Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue, const ChannelReader& reader) {
     const std::string* header = headers.find(brand::kChannelIdHeader);
     std::optional<std::uint32_t> id;
     if (header != nullptr && text::is_visible_ascii(*header)) id = text::parse_u32(*header);
     if (!id) return Response::error_message("missing channel id header");
-    auto data = queue.take(*id);
+    auto data = queue.take(*id, reader);
     if (!data) return Response::error_message("data not found");
     if (auto* json = std::get_if<JsonText>(&*data)) return Response::ok_json_text(std::move(json->text));
     return Response::ok_bytes(std::get<Bytes>(std::move(*data)));

@@ -36,21 +36,35 @@ struct JsonText {
 };
 using ChannelData = std::variant<JsonText, Bytes>;
 
+// Who may fetch a parked message: the page that opened the channel, named by
+// its web view and its origin. Identifiers are counted, so anyone could name
+// an entry; only its reader gets it.
+struct ChannelReader {
+    std::string webview_label;
+    std::string origin;  // serialised origin of the page
+    bool operator==(const ChannelReader&) const = default;
+};
+
 // Messages waiting for the page to fetch them. Shared by every web view;
 // the lock is held for one insertion or removal only.
 class ChannelDataQueue {
 public:
-    // Stores `data` under a fresh identifier (from a counter that starts at
-    // 0 and wraps at 2^32) and returns the identifier.
-    std::uint32_t push(ChannelData data);
-    // Removes and returns the entry.
-    std::optional<ChannelData> take(std::uint32_t id);
+    // Stores `data` for `reader` under a fresh identifier (from a counter
+    // that starts at 0 and wraps at 2^32) and returns the identifier.
+    std::uint32_t push(ChannelData data, ChannelReader reader);
+    // Removes and returns the entry, when `reader` is the one it was stored
+    // for; another reader finds nothing and leaves it in place.
+    std::optional<ChannelData> take(std::uint32_t id, const ChannelReader& reader);
     std::size_t size() const;
 
 private:
     std::atomic<std::uint32_t> next_id_{0};
     mutable std::mutex mutex_;
-    std::unordered_map<std::uint32_t, ChannelData> entries_;
+    struct Entry {
+        ChannelData data;
+        ChannelReader reader;
+    };
+    std::unordered_map<std::uint32_t, Entry> entries_;
 };
 
 // What a channel needs of the shell.
@@ -75,7 +89,9 @@ struct ChannelId {
 // message is sent when the last copy goes. Usable from any thread.
 class Channel {
 public:
-    Channel(ChannelContext context, std::string webview_label, std::uint32_t id);
+    // `origin` is the serialised origin of the page that opened the channel:
+    // only that page may fetch its large messages.
+    Channel(ChannelContext context, std::string webview_label, std::uint32_t id, std::string origin);
 
     std::uint32_t id() const;
     const std::string& webview_label() const;
@@ -100,11 +116,16 @@ private:
 // channel value `<string>`, expected a string in the `__CHANNEL__:ID`
 // format".
 Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,
-                                 ChannelContext context, std::string webview_label);
+                                 ChannelContext context, std::string webview_label, std::string origin);
+// The same, bound to the invocation's web view and origin.
+Result<Channel> channel_argument(std::string_view command, const Invocation& invocation,
+                                 std::string_view key, ChannelContext context);
 
 // The channel-data fetch command: takes the entry named by the channel-id
 // header out of the queue.
-Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue);
+// Only the page that opened the channel gets its data (`reader`: the web view
+// and origin of the fetching invocation); anyone else gets "data not found".
+Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue, const ChannelReader& reader);
 
 // The scripts a channel evaluates (exposed for the tests and the shell).
 std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index);

@@ -34,8 +34,11 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
     register_group(std::string(brand::kChannelGroup),
                    [queue = channel_queue_](std::string_view command, bridge::Invocation& invocation) {
                        if (command != "fetch") return false;
+                       // Only the page that opened a channel may take its data.
+                       const bridge::ChannelReader reader{invocation.webview_label,
+                                                          invocation.origin.origin()};
                        invocation.responder.respond(
-                           bridge::fetch_channel_data(invocation.headers, *queue));
+                           bridge::fetch_channel_data(invocation.headers, *queue, reader));
                        return true;
                    });
 }

@@ -28,11 +28,14 @@ struct Page {
 
 std::string json_of_size(std::size_t size) { return "\"" + std::string(size - 2, 'x') + "\""; }
 
+// The page that opens the channels of these tests.
+const ChannelReader kOwner{"main", "https://murmurlet.app"};
+
 TEST(Channel, JsonThresholdAndIndexes) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Page page;
     {
-        Channel channel(page.context(queue), "main", 42);
+        Channel channel(page.context(queue), "main", 42, kOwner.origin);
         const std::string small = json_of_size(8191);
         const std::string large = json_of_size(8192);
         ASSERT_TRUE(channel.send_json_text(small));
@@ -51,7 +54,7 @@ TEST(Channel, JsonThresholdAndIndexes) {
         // The parked message is what the fetch command answers, unchanged.
         Headers headers;
         headers.add("Vireo-Channel-Id", "0");
-        Response fetched = fetch_channel_data(headers, *queue);
+        Response fetched = fetch_channel_data(headers, *queue, kOwner);
         EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
         EXPECT_EQ(fetched.json, large);
         EXPECT_EQ(channel.sent(), 2u);
@@ -64,7 +67,7 @@ TEST(Channel, JsonThresholdAndIndexes) {
 TEST(Channel, BytesThreshold) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Page page;
-    Channel channel(page.context(queue), "main", 9);
+    Channel channel(page.context(queue), "main", 9, kOwner.origin);
     ASSERT_TRUE(channel.send_bytes({1, 2, 255}));
     EXPECT_EQ(page.scripts.back().second,
               "window.__VIREO_INTERNALS__.runCallback(9, { message: new Uint8Array([1,2,255]).buffer, index: 0 })");
@@ -77,7 +80,7 @@ TEST(Channel, BytesThreshold) {
     EXPECT_NE(page.scripts.back().second.find("|fetch"), std::string::npos);
     EXPECT_NE(page.scripts.back().second.find("index: 2 }"), std::string::npos);
     ASSERT_EQ(queue->size(), 1u);
-    auto parked = queue->take(0);
+    auto parked = queue->take(0, kOwner);
     ASSERT_TRUE(parked);
     EXPECT_EQ(std::get<Bytes>(*parked), Bytes(1024, 7));
 }
@@ -86,7 +89,7 @@ TEST(Channel, CopiesShareOneCounterAndEndOnce) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Page page;
     {
-        Channel first(page.context(queue), "main", 1);
+        Channel first(page.context(queue), "main", 1, kOwner.origin);
         Channel second = first;
         ASSERT_TRUE(first.send(Json("a")));
         ASSERT_TRUE(second.send(Json("b")));
@@ -99,7 +102,7 @@ TEST(Channel, CopiesShareOneCounterAndEndOnce) {
 TEST(Channel, FailedSendsAreReportedAndLeaveNothingParked) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Page page;
-    Channel channel(page.context(queue), "main", 1);
+    Channel channel(page.context(queue), "main", 1, kOwner.origin);
     page.fail = true;
     EXPECT_FALSE(channel.send(Json("x")));
     EXPECT_FALSE(channel.send_json_text(json_of_size(9000)));
@@ -112,13 +115,13 @@ TEST(Channel, FailedSendsAreReportedAndLeaveNothingParked) {
 
 TEST(ChannelDataQueue, FetchTakesTheEntryOnce) {
     ChannelDataQueue queue;
-    EXPECT_EQ(queue.push(JsonText{"1"}), 0u);
-    EXPECT_EQ(queue.push(Bytes{5}), 1u);
+    EXPECT_EQ(queue.push(JsonText{"1"}, kOwner), 0u);
+    EXPECT_EQ(queue.push(Bytes{5}, kOwner), 1u);
 
     auto fetch = [&](std::optional<std::string> header) {
         Headers headers;
         if (header) headers.add("vireo-channel-id", *header);
-        return fetch_channel_data(headers, queue);
+        return fetch_channel_data(headers, queue, kOwner);
     };
     Response bytes = fetch("1");
     EXPECT_EQ(bytes.kind, Response::Kind::OkBytes);
@@ -136,6 +139,26 @@ TEST(ChannelDataQueue, FetchTakesTheEntryOnce) {
     EXPECT_EQ(fetch("0").json, "1");
 }
 
+TEST(ChannelDataQueue, OnlyThePageThatOpenedTheChannelTakesItsData) {
+    // Identifiers are counted from 0, so any page can name an entry: a page
+    // of another origin (or in another web view) must neither read it nor
+    // take it away from its reader.
+    ChannelDataQueue queue;
+    const std::uint32_t id = queue.push(JsonText{"\"secret\""}, kOwner);
+    Headers headers;
+    headers.add("Vireo-Channel-Id", std::to_string(id));
+    for (const ChannelReader& other : {ChannelReader{"main", "http://127.0.0.1:3000"},
+                                       ChannelReader{"main", "null"},
+                                       ChannelReader{"other", kOwner.origin}}) {
+        Response refused = fetch_channel_data(headers, queue, other);
+        EXPECT_EQ(refused.kind, Response::Kind::Error);
+        EXPECT_EQ(refused.json, R"("data not found")");
+    }
+    Response fetched = fetch_channel_data(headers, queue, kOwner);
+    EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
+    EXPECT_EQ(fetched.json, R"("secret")");
+}
+
 TEST(ChannelDataQueue, IdentifiersAreUniqueAcrossThreads) {
     ChannelDataQueue queue;
     constexpr int kThreads = 4;
@@ -144,7 +167,7 @@ TEST(ChannelDataQueue, IdentifiersAreUniqueAcrossThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) ids[static_cast<std::size_t>(t)].push_back(queue.push(JsonText{"0"}));
+            for (int i = 0; i < kEach; ++i) ids[static_cast<std::size_t>(t)].push_back(queue.push(JsonText{"0"}, kOwner));
         });
     }
     for (auto& thread : threads) thread.join();
@@ -184,7 +207,7 @@ TEST(ChannelArguments, InRecordForms) {
 TEST(ChannelArguments, TopLevelForm) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Page page;
-    auto open = [&](const char* json) { return channel_argument("new", Json::parse(json), "handler", page.context(queue), "main"); };
+    auto open = [&](const char* json) { return channel_argument("new", Json::parse(json), "handler", page.context(queue), "main", kOwner.origin); };
 
     auto channel = open(R"({"handler": "__CHANNEL__:+7"})");
     ASSERT_TRUE(channel);
