@@ -102,15 +102,33 @@ async function openPage(ctx, mode, suite, query = {}) {
     return e;
   };
   const wait = (name, timeoutMs) => ctx.server.report(run, name, { exited: app.exited, timeoutMs }).catch((e) => {
+    e.message = `${mode}, ${suite} suite: ${e.message}`;
     throw fail(e);
   });
+  // Also waits for WebKit's helper processes, so that none is still busy
+  // ending while the next program is timed.
   const close = async () => {
+    const helpers = [...childrenNamed(pid, 'WebKit')];
     await app.stop();
+    const gone = (p) => {
+      try {
+        const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+        return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) === 'Z';
+      } catch {
+        return true;
+      }
+    };
+    await h.until('WebKit helper processes to end', () => helpers.every(gone), 20000)
+      .catch(() => {});
     fs.rmSync(home, { recursive: true, force: true });
   };
   let loaded;
   try {
-    loaded = await wait('loaded', 60000);
+    loaded = await wait('loaded', 60000).catch(async (e) => {
+      const script = await ctx.server.report(run, 'script', { timeoutMs: 1 }).catch(() => null);
+      e.message += script ? ' (its script ran; its first call was never answered)' : ' (its script never ran)';
+      throw e;
+    });
     if (loaded.ours !== (mode === 'ours')) throw new Error(`run ${run}: the page thinks it is ${loaded.ours ? 'ours' : 'the floor'}`);
   } catch (e) {
     await close();

@@ -31,6 +31,7 @@ async function startBenchServer({ port = 3000 } = {}) {
 
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    if (process.env.BENCH_DEBUG) process.stderr.write(`${Date.now() % 100000} ${req.method} ${req.url}\n`);
     const parts = url.pathname.split('/').map(decodeURIComponent);
     if (req.method === 'POST' && parts[1] === 'report' && parts.length === 4) {
       const chunks = [];

@@ -202,6 +202,7 @@
 
   // The first call goes before anything else: start -> first answered call.
   const first = echo(SMALL).then(() => Date.now());
+  report('script', { at: Date.now(), ours });
 
   (async () => {
     const answered = await first;
