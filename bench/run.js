@@ -14,6 +14,7 @@
 'use strict';
 
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
@@ -75,12 +76,23 @@ function childrenNamed(pid, prefix) {
   return found;
 }
 
-// MB (10^6 bytes) of the UI process and of its web process.
-function sampleMemory(pid) {
+function webProcess(pid) {
   const web = childrenNamed(pid, 'WebKitWebProces');
   if (web.length !== 1) throw new Error(`expected one web process of ${pid}, found ${web.length}`);
+  return web[0];
+}
+
+// MB (10^6 bytes) of the UI process and of its web process.
+function sampleMemory(pid) {
   const mb = (kb) => (kb * 1024) / 1e6;
-  return { ui: mb(rssKb(pid)), web: mb(rssKb(web[0])) };
+  return { ui: mb(rssKb(pid)), web: mb(rssKb(webProcess(pid))) };
+}
+
+// User and system time of a process in ms (clock ticks of 10 ms).
+function cpuMs(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 10;
 }
 
 // ---- one page in one process
@@ -135,15 +147,20 @@ async function openPage(ctx, mode, suite, query = {}) {
     throw e;
   }
   let step = 0;
+  const web = webProcess(pid);
+  const cpu = () => cpuMs(pid) + cpuMs(web);
   return {
     mode,
     startMs: loaded.answered - started,
     memory: () => sampleMemory(pid),
-    // Runs one block of a figure in the page and gives its report.
+    // Runs one block of a figure in the page: its report, and the CPU time
+    // that the UI and web processes spent on it.
     async figure(name, timeoutMs = 600000) {
       const key = 'step' + step++;
+      const before = cpu();
       ctx.server.open(run, key, name);
-      return wait(key, timeoutMs);
+      const value = await wait(key, timeoutMs);
+      return { value, cpuMs: cpu() - before };
     },
     close,
   };
@@ -170,8 +187,10 @@ async function pairRun(ctx, order, suite, figures, samples) {
     for (const name of figures) {
       for (let b = 0; b < ctx.o.blocks; b++) {
         for (const mode of order) {
-          if (!samples[name]) samples[name] = { ours: [], floor: [] };
-          samples[name][mode].push(await pages[mode].figure(name));
+          if (!samples[name]) samples[name] = { ours: [], floor: [], oursCpu: [], floorCpu: [] };
+          const { value, cpuMs: cpu } = await pages[mode].figure(name);
+          samples[name][mode].push(value);
+          samples[name][mode + 'Cpu'].push(cpu);
         }
       }
     }
@@ -187,10 +206,10 @@ async function memoryRun(ctx, mode) {
     const out = {};
     await settle();
     out.load = page.memory();
-    out.invoked = await page.figure('invokes', 1800000);
+    out.invoked = (await page.figure('invokes', 1800000)).value;
     await settle();
     out.afterInvokes = page.memory();
-    out.streamed = await page.figure('streamed', 1800000);
+    out.streamed = (await page.figure('streamed', 1800000)).value;
     await settle();
     out.afterStream = page.memory();
     return out;
@@ -235,34 +254,36 @@ function rows(samples, memory, o) {
     const ratio = median(ours) / median(floor);
     const paired = ours.map((x, i) => x / floor[i]);
     const pass = kind === 'time' ? ratio <= 1.1 : ratio >= 0.9;
+    // The same work in both programs: CPU spent by ours over the floor's.
+    const cpu = samples[key].oursCpu ? (median(samples[key].oursCpu) / median(samples[key].floorCpu)).toFixed(2) : '-';
     out.push({
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: fmt(median(floor)),
       compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
-      goal: kind === 'time' ? '<= 1.10' : '>= 0.90', pass,
+      cpu, goal: kind === 'time' ? '<= 1.10' : '>= 0.90', pass,
     });
   }
   const load = (mode, which) => median(samples.load[mode].map((m) => m[which]));
   const uiDelta = load('ours', 'ui') - load('floor', 'ui');
   out.push({ figure: 'UI RSS after load (MB)', ours: fmt(load('ours', 'ui')), floor: fmt(load('floor', 'ui')),
-    compare: `${signed(uiDelta)} MB`, goal: '<= floor + 10 MB', pass: uiDelta <= 10 });
+    compare: `${signed(uiDelta)} MB`, cpu: '-', goal: '<= floor + 10 MB', pass: uiDelta <= 10 });
   out.push({ figure: 'web RSS after load (MB)', ours: fmt(load('ours', 'web')), floor: fmt(load('floor', 'web')),
-    compare: `${(load('ours', 'web') / load('floor', 'web')).toFixed(2)}`, goal: '(reported)', pass: null });
+    compare: `${(load('ours', 'web') / load('floor', 'web')).toFixed(2)}`, cpu: '-', goal: '(reported)', pass: null });
   if (memory) {
     const [ours, floor] = [memory.ours, memory.floor];
     const drift = ours.afterInvokes.ui - ours.load.ui;
     out.push({ figure: `UI RSS after ${o.invokes} invokes (MB)`, ours: fmt(ours.afterInvokes.ui), floor: fmt(floor.afterInvokes.ui),
-      compare: `${signed(drift)} MB vs own load`, goal: 'within +-5 MB', pass: Math.abs(drift) <= 5 });
+      compare: `${signed(drift)} MB vs own load`, cpu: '-', goal: 'within +-5 MB', pass: Math.abs(drift) <= 5 });
     const grown = ours.afterStream.web / ours.load.web;
     out.push({ figure: `web RSS after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.web), floor: fmt(floor.afterStream.web),
-      compare: `${grown.toFixed(2)} x own load`, goal: '<= 1.20 x load', pass: grown <= 1.2 });
+      compare: `${grown.toFixed(2)} x own load`, cpu: '-', goal: '<= 1.20 x load', pass: grown <= 1.2 });
     out.push({ figure: `UI RSS after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.ui), floor: fmt(floor.afterStream.ui),
-      compare: `${signed(ours.afterStream.ui - ours.load.ui)} MB vs own load`, goal: '(reported)', pass: null });
+      compare: `${signed(ours.afterStream.ui - ours.load.ui)} MB vs own load`, cpu: '-', goal: '(reported)', pass: null });
   }
   return out;
 }
 
 function table(list) {
-  const head = { figure: 'figure', ours: 'ours', floor: 'floor', compare: 'ratio [range] / delta', goal: 'goal', result: 'result' };
+  const head = { figure: 'figure', ours: 'ours', floor: 'floor', compare: 'ratio [range] / delta', cpu: 'CPU ratio', goal: 'goal', result: 'result' };
   const lines = list.map((r) => ({ ...r, result: r.pass === null ? '-' : r.pass ? 'pass' : 'MISS' }));
   const cols = Object.keys(head);
   const width = Object.fromEntries(cols.map((c) => [c, Math.max(...[head, ...lines].map((r) => String(r[c]).length))]));
@@ -282,6 +303,7 @@ async function main() {
   const ctx = { o, display, server };
   const log = (text) => process.stderr.write(text + '\n');
   const began = Date.now();
+  const loadAtStart = os.loadavg()[0];
   try {
     const samples = { start: { ours: [], floor: [] }, load: { ours: [], floor: [] } };
     for (let i = 0; i < o.launches; i++) {
@@ -303,7 +325,10 @@ async function main() {
     fs.writeFileSync(o.json, JSON.stringify({ date: new Date().toISOString(), options: o, samples, memory, table: list }, null, 1));
     process.stdout.write(`\n${table(list)}\n\nmedians of ${o.launches * o.blocks} blocks per figure ` +
       `(${o.launches} launches of each program, start-up and RSS after load once per launch), floor and ours ` +
-      `interleaved; [range] = lowest and highest ratio of neighbouring blocks; samples in ${path.relative(process.cwd(), o.json)}\n`);
+      `interleaved; [range] = lowest and highest ratio of neighbouring blocks; CPU ratio = CPU time of the UI and web ` +
+      `processes, ours over the floor's, for the same blocks.\nload average ${loadAtStart.toFixed(1)} at the start, ` +
+      `${os.loadavg()[0].toFixed(1)} at the end, on ${os.cpus().length} cores (other work on the machine makes every ` +
+      `figure noisier); samples in ${path.relative(process.cwd(), o.json)}\n`);
   } finally {
     await server.close();
     await display.stop();
