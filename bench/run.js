@@ -9,6 +9,9 @@
 //   --blocks N        blocks of each figure per launch (default 3)
 //   --invokes N       calls of the memory run (default 100000)
 //   --stream-mb N     MiB pushed through channels in the memory run (default 1024)
+//   --settle-s N      seconds the memory run waits after streaming before its
+//                     last sample (default 30: WebKit's web process gives
+//                     freed memory back some 10 to 20 s after a collection)
 //   --no-memory       skip the memory run
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
@@ -22,7 +25,7 @@ const { startBenchServer } = require('./server.js');
 const ROOT = path.resolve(__dirname, '..');
 
 function options(argv) {
-  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, memory: true, json: null };
+  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, settleS: 30, memory: true, json: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -39,6 +42,7 @@ function options(argv) {
     else if (a === '--blocks') o.blocks = count();
     else if (a === '--invokes') o.invokes = count();
     else if (a === '--stream-mb') o.streamMb = count();
+    else if (a === '--settle-s') o.settleS = count();
     else if (a === '--no-memory') o.memory = false;
     else if (a === '--json') o.json = path.resolve(value());
     else throw new Error(`unknown option ${a}`);
@@ -212,6 +216,8 @@ async function memoryRun(ctx, mode) {
     out.streamed = (await page.figure('streamed', 1800000)).value;
     await settle();
     out.afterStream = page.memory();
+    await h.sleep(Math.max(0, ctx.o.settleS - 1) * 1000);
+    out.afterStreamSettled = page.memory();
     return out;
   } finally {
     await page.close();
@@ -273,9 +279,12 @@ function rows(samples, memory, o) {
     const drift = ours.afterInvokes.ui - ours.load.ui;
     out.push({ figure: `UI RSS after ${o.invokes} invokes (MB)`, ours: fmt(ours.afterInvokes.ui), floor: fmt(floor.afterInvokes.ui),
       compare: `${signed(drift)} MB vs own load`, cpu: '-', goal: 'within +-5 MB', pass: Math.abs(drift) <= 5 });
-    const grown = ours.afterStream.web / ours.load.web;
-    out.push({ figure: `web RSS after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.web), floor: fmt(floor.afterStream.web),
-      compare: `${grown.toFixed(2)} x own load`, cpu: '-', goal: '<= 1.20 x load', pass: grown <= 1.2 });
+    const grown = (m) => (m.web / ours.load.web).toFixed(2);
+    out.push({ figure: `web RSS 1 s after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.web), floor: fmt(floor.afterStream.web),
+      compare: `${grown(ours.afterStream)} x own load`, cpu: '-', goal: '(reported)', pass: null });
+    out.push({ figure: `web RSS ${o.settleS} s after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStreamSettled.web),
+      floor: fmt(floor.afterStreamSettled.web), compare: `${grown(ours.afterStreamSettled)} x own load`, cpu: '-',
+      goal: '<= 1.20 x load', pass: ours.afterStreamSettled.web / ours.load.web <= 1.2 });
     out.push({ figure: `UI RSS after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.ui), floor: fmt(floor.afterStream.ui),
       compare: `${signed(ours.afterStream.ui - ours.load.ui)} MB vs own load`, cpu: '-', goal: '(reported)', pass: null });
   }
