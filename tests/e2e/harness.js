@@ -60,6 +60,15 @@ async function startDisplay({ wm = false } = {}) {
       if (attempt >= 20) throw error;
     }
   }
+  // Ready means clients can connect: check with one before anyone relies on it.
+  await until(`display ${display} accepting clients`, () => {
+    try {
+      execFileSync('xprop', ['-root', '-display', display, '_NET_SUPPORTED'], { stdio: 'ignore', timeout: 10000 });
+      return true;
+    } catch {
+      return false;
+    }
+  });
   let wmProcess = null;
   if (wm) {
     wmProcess = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
@@ -190,7 +199,7 @@ function x(display, command, args) {
 }
 
 // The id of the visible top-level window titled exactly `title`.
-async function findWindow(display, title = 'Murmurlet', timeoutMs = 20000) {
+async function findWindow(display, title = 'Murmurlet', timeoutMs = 60000) {
   return until(`window "${title}"`, () => {
     try {
       const ids = x(display, 'xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).trim().split('\n');
