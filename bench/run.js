@@ -152,7 +152,7 @@ async function openPage(ctx, mode, suite, query = {}) {
   }
   let step = 0;
   const web = webProcess(pid);
-  const cpu = () => cpuMs(pid) + cpuMs(web);
+  const cpu = () => [cpuMs(pid), cpuMs(web)];
   return {
     mode,
     startMs: loaded.answered - started,
@@ -164,7 +164,8 @@ async function openPage(ctx, mode, suite, query = {}) {
       const before = cpu();
       ctx.server.open(run, key, name);
       const value = await wait(key, timeoutMs);
-      return { value, cpuMs: cpu() - before };
+      const after = cpu();
+      return { value, uiCpuMs: after[0] - before[0], webCpuMs: after[1] - before[1] };
     },
     close,
   };
@@ -191,10 +192,13 @@ async function pairRun(ctx, order, suite, figures, samples) {
     for (const name of figures) {
       for (let b = 0; b < ctx.o.blocks; b++) {
         for (const mode of order) {
-          if (!samples[name]) samples[name] = { ours: [], floor: [], oursCpu: [], floorCpu: [] };
-          const { value, cpuMs: cpu } = await pages[mode].figure(name);
+          if (!samples[name]) {
+            samples[name] = { ours: [], floor: [], oursCpu: [], floorCpu: [], oursUiCpu: [], floorUiCpu: [] };
+          }
+          const { value, uiCpuMs, webCpuMs } = await pages[mode].figure(name);
           samples[name][mode].push(value);
-          samples[name][mode + 'Cpu'].push(cpu);
+          samples[name][mode + 'Cpu'].push(uiCpuMs + webCpuMs);
+          samples[name][mode + 'UiCpu'].push(uiCpuMs);
         }
       }
     }
@@ -261,7 +265,8 @@ function rows(samples, memory, o) {
     const paired = ours.map((x, i) => x / floor[i]);
     const pass = kind === 'time' ? ratio <= 1.1 : ratio >= 0.9;
     // The same work in both programs: CPU spent by ours over the floor's.
-    const cpu = samples[key].oursCpu ? (median(samples[key].oursCpu) / median(samples[key].floorCpu)).toFixed(2) : '-';
+    const cpuRatio = (ours, floor) => (median(samples[key][ours]) / median(samples[key][floor])).toFixed(2);
+    const cpu = samples[key].oursCpu ? `${cpuRatio('oursCpu', 'floorCpu')} (UI ${cpuRatio('oursUiCpu', 'floorUiCpu')})` : '-';
     out.push({
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: fmt(median(floor)),
       compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
@@ -335,7 +340,7 @@ async function main() {
     process.stdout.write(`\n${table(list)}\n\nmedians of ${o.launches * o.blocks} blocks per figure ` +
       `(${o.launches} launches of each program, start-up and RSS after load once per launch), floor and ours ` +
       `interleaved; [range] = lowest and highest ratio of neighbouring blocks; CPU ratio = CPU time of the UI and web ` +
-      `processes, ours over the floor's, for the same blocks.\nload average ${loadAtStart.toFixed(1)} at the start, ` +
+      `processes (and of the UI process alone), ours over the floor's, for the same blocks.\nload average ${loadAtStart.toFixed(1)} at the start, ` +
       `${os.loadavg()[0].toFixed(1)} at the end, on ${os.cpus().length} cores (other work on the machine makes every ` +
       `figure noisier); samples in ${path.relative(process.cwd(), o.json)}\n`);
   } finally {
