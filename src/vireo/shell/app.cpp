@@ -1,6 +1,7 @@
 #include "vireo/shell/app.hpp"
 
 #include <cassert>
+#include <utility>
 
 #include "vireo/bridge/fallback.hpp"
 
@@ -166,22 +167,90 @@ bool App::set_inner_size(std::string_view label, SizeRequest size) {
 }
 
 bool App::evaluate_script(std::string_view label, std::string script) {
-    auto run = [this, label = std::string(label), script = std::move(script)] {
+    return evaluate(label, std::move(script), false);
+}
+
+bool App::evaluate_bridge_script(std::string_view label, std::string script) {
+    return evaluate(label, std::move(script), true);
+}
+
+bool App::evaluate(std::string_view label, std::string script, bool bridge) {
+    if (platform_->on_main_thread()) {
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return false;
+        found->second->webview->evaluate_script(script);
+        return true;
+    }
+    bool post = false;
+    {
+        std::lock_guard lock(script_mutex_);
+        queued_scripts_.push_back({std::string(label), std::move(script), bridge});
+        post = !std::exchange(flush_posted_, true);
+    }
+    if (post) platform_->post([this] { flush_scripts(); });
+    return true;
+}
+
+namespace {
+
+// Above this, a batch is evaluated and the next one begun: the page stays
+// responsive between batches.
+constexpr std::size_t kScriptBatchBytes = 256 * 1024;
+
+}  // namespace
+
+void App::flush_scripts() {
+    std::vector<QueuedScript> queued;
+    {
+        std::lock_guard lock(script_mutex_);
+        queued.swap(queued_scripts_);
+        flush_posted_ = false;
+    }
+    // A lone script goes as it came; two or more are joined, each in its
+    // own try block.
+    std::string_view batch_label;
+    std::string first;
+    std::string batch;
+    std::size_t batched = 0;
+    auto run = [this](std::string_view label, const std::string& script) {
         auto found = windows_.find(label);
         if (found != windows_.end()) found->second->webview->evaluate_script(script);
     };
-    if (platform_->on_main_thread()) {
-        if (windows_.find(label) == windows_.end()) return false;
-        run();
-    } else {
-        platform_->post(std::move(run));
+    auto append = [&batch](const std::string& script) {
+        batch += "try { ";
+        batch += script;
+        batch += "\n} catch (e) { console.error(e) }\n";
+    };
+    auto finish_batch = [&] {
+        if (batched == 1) run(batch_label, first);
+        if (batched > 1) run(batch_label, batch);
+        first.clear();
+        batch.clear();
+        batched = 0;
+    };
+    for (auto& item : queued) {
+        if (!item.bridge) {
+            finish_batch();
+            run(item.label, item.script);
+            continue;
+        }
+        const std::size_t size = (batched == 1 ? first.size() : batch.size()) + item.script.size();
+        if (batched > 0 && (item.label != batch_label || size > kScriptBatchBytes)) finish_batch();
+        batch_label = item.label;
+        if (batched == 0) {
+            first = std::move(item.script);
+        } else {
+            if (batched == 1) append(first);
+            append(item.script);
+        }
+        ++batched;
     }
-    return true;
+    finish_batch();
 }
 
 bridge::ChannelContext App::channel_context() {
     bridge::ScriptEvaluator evaluate = [this](std::string_view label, std::string script) -> Result<void> {
-        if (!evaluate_script(label, std::move(script))) {
+        if (!evaluate_bridge_script(label, std::move(script))) {
             return make_error("web view `" + std::string(label) + "` not found");
         }
         return {};
@@ -214,7 +283,7 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
     const auto state = windows_.count(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
     auto outcome = bridge::handle_fallback_message(text, sender_url, state);
     if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
-        static_cast<void>(evaluate_script(label, std::move(script->script)));
+        static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
         return;
     }
     auto* invocation = std::get_if<bridge::Invocation>(&outcome);

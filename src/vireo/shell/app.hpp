@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
@@ -51,6 +53,14 @@ public:
     // (queued to the main thread). Returns false when the web view is gone.
     bool evaluate_script(std::string_view label, std::string script);
 
+    // The same for a script the bridge wrote: one expression (a callback,
+    // channel or console script). Such scripts queued from other threads
+    // for the same web view that meet in one turn of the loop are evaluated
+    // as one script, each in its own try block, so that a page callback that
+    // throws does not stop the ones after it. Order is kept with every other
+    // queued script.
+    bool evaluate_bridge_script(std::string_view label, std::string script);
+
     // The window of a web view (the same label in this shell), or nothing.
     std::optional<std::string> window_of(std::string_view webview_label) const;
 
@@ -80,6 +90,19 @@ private:
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);
     void dispatch(bridge::Invocation invocation);
+    bool evaluate(std::string_view label, std::string script, bool bridge);
+    void flush_scripts();
+
+    // Scripts queued from other threads, in order, and whether a flush of
+    // them is already posted to the main thread.
+    struct QueuedScript {
+        std::string label;
+        std::string script;
+        bool bridge;
+    };
+    std::mutex script_mutex_;
+    std::vector<QueuedScript> queued_scripts_;
+    bool flush_posted_ = false;
 
     std::unique_ptr<platform::Platform> platform_;
     config::Context context_;

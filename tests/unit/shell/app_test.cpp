@@ -136,5 +136,64 @@ TEST(App, RequestsApplyInOrderSoTheLastOneWins) {
     EXPECT_EQ(h.platform->windows().front()->inner_size(), (PhysicalSize{380, 84}));
 }
 
+TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    auto* webview = h.platform->webviews().front();
+    const std::size_t before = webview->evaluated().size();
+    App& app = *h.app;
+    h.platform->spawn([&app] {
+        EXPECT_TRUE(app.evaluate_bridge_script("main", "a(1)"));
+        EXPECT_TRUE(app.evaluate_bridge_script("main", "a(2)"));
+        EXPECT_TRUE(app.evaluate_script("main", "let plain = 3"));
+        EXPECT_TRUE(app.evaluate_bridge_script("main", "a(4)"));
+        EXPECT_TRUE(app.evaluate_bridge_script("other", "a(5)"));
+        EXPECT_TRUE(app.evaluate_bridge_script("main", "a(6)"));
+        EXPECT_TRUE(app.evaluate_bridge_script("main", "a(7)"));
+    });
+    h.platform->run_pending();
+    const std::vector<std::string> evaluated(webview->evaluated().begin() + static_cast<long>(before),
+                                             webview->evaluated().end());
+    // Each joined script in its own try block, so one that throws does not
+    // stop the rest; a lone one as it came; "other" has no web view.
+    const std::vector<std::string> expected = {
+        "try { a(1)\n} catch (e) { console.error(e) }\ntry { a(2)\n} catch (e) { console.error(e) }\n",
+        "let plain = 3",
+        "a(4)",
+        "try { a(6)\n} catch (e) { console.error(e) }\ntry { a(7)\n} catch (e) { console.error(e) }\n",
+    };
+    EXPECT_EQ(evaluated, expected);
+}
+
+TEST(App, JoinedScriptsAreCutIntoBatchesOfBoundedSize) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    auto* webview = h.platform->webviews().front();
+    const std::size_t before = webview->evaluated().size();
+    App& app = *h.app;
+    const std::string big = "a('" + std::string(100 * 1024, 'x') + "')";
+    h.platform->spawn([&app, &big] {
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(app.evaluate_bridge_script("main", big));
+    });
+    h.platform->run_pending();
+    std::vector<std::size_t> counts;
+    for (auto i = before; i < webview->evaluated().size(); ++i) {
+        const std::string& script = webview->evaluated()[i];
+        std::size_t n = 0;
+        for (auto at = script.find(big); at != std::string::npos; at = script.find(big, at + 1)) ++n;
+        counts.push_back(n);
+    }
+    // 256 KiB hold two of these.
+    EXPECT_EQ(counts, (std::vector<std::size_t>{2, 2, 1}));
+}
+
+TEST(App, ScriptsForAMissingWebViewOnTheMainThreadAreRefused) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    EXPECT_FALSE(h.app->evaluate_bridge_script("other", "a(1)"));
+    EXPECT_TRUE(h.app->evaluate_bridge_script("main", "a(1)"));
+    EXPECT_EQ(h.platform->webviews().front()->evaluated().back(), "a(1)");
+}
+
 }  // namespace
 }  // namespace vireo::shell
