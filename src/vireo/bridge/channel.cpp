@@ -1,5 +1,6 @@
 #include "vireo/bridge/channel.hpp"
 
+#include <charconv>
 #include <utility>
 
 #include "vireo/brand.hpp"
@@ -51,7 +52,17 @@ std::string channel_message_script(std::uint32_t id, std::string_view json, std:
 }
 
 std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index) {
-    return run_callback_script(id, object_literal("new Uint8Array(" + Json(bytes).dump() + ").buffer", index));
+    // The JSON array of the byte values, written straight out.
+    std::string array = "new Uint8Array([";
+    array.reserve(array.size() + bytes.size() * 4 + 16);
+    char digits[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) array += ',';
+        auto end = std::to_chars(digits, digits + sizeof digits, bytes[i]).ptr;
+        array.append(digits, end);
+    }
+    array += "]).buffer";
+    return run_callback_script(id, object_literal(array, index));
 }
 
 std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id, std::uint32_t index) {
@@ -120,7 +131,11 @@ const std::string& Channel::webview_label() const { return state_->webview_label
 std::uint32_t Channel::sent() const { return state_->next_index.load(); }
 
 Result<void> Channel::send_json_text(std::string json) {
-    if (!Json::accept(json)) return make_error("channel message is not JSON");
+    if (!text::is_json_text(json)) return make_error("channel message is not JSON");
+    return send_checked_json(std::move(json));
+}
+
+Result<void> Channel::send_checked_json(std::string json) {
     std::uint32_t index = state_->next_index.fetch_add(1);
     if (json.size() < kChannelJsonDirectLimit) {
         return state_->deliver_direct(channel_message_script(state_->id, json, index));
@@ -128,7 +143,8 @@ Result<void> Channel::send_json_text(std::string json) {
     return state_->deliver_parked(JsonText{std::move(json)}, index);
 }
 
-Result<void> Channel::send(const Json& value) { return send_json_text(Response::to_text(value)); }
+// What the writer makes of a value is JSON already.
+Result<void> Channel::send(const Json& value) { return send_checked_json(Response::to_text(value)); }
 
 Result<void> Channel::send_bytes(Bytes bytes) {
     std::uint32_t index = state_->next_index.fetch_add(1);

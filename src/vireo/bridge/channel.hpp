@@ -106,6 +106,7 @@ public:
     std::uint32_t sent() const;
 
 private:
+    Result<void> send_checked_json(std::string json);
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -1,5 +1,7 @@
 #include "vireo/bridge/text.hpp"
 
+#include <simdjson.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -146,6 +148,27 @@ std::string json_reader_message(const char* what) {
         if (close != std::string_view::npos) message.remove_prefix(close + 2);
     }
     return std::string(message);
+}
+
+bool is_json_text(std::string_view text) {
+    // A parser per thread keeps its buffers between calls; one for a text
+    // above this size is made for the call alone, so that one huge message
+    // leaves nothing behind.
+    constexpr std::size_t kKeptParserBytes = 1 << 20;
+    thread_local simdjson::dom::parser kept;
+    std::optional<simdjson::dom::parser> once;
+    simdjson::dom::parser& parser = text.size() <= kKeptParserBytes ? kept : once.emplace();
+    switch (parser.parse(text.data(), text.size(), true).error()) {
+    case simdjson::SUCCESS:
+        return true;
+    case simdjson::NUMBER_ERROR:
+    case simdjson::DEPTH_ERROR:
+        // Integers beyond 64 bits are JSON all the same; so is nesting
+        // deeper than the validator's own limit.
+        return nlohmann::json::accept(text);
+    default:
+        return false;
+    }
 }
 
 namespace {
