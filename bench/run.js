@@ -13,6 +13,9 @@
 //                     last sample (default 30: WebKit's web process gives
 //                     freed memory back some 10 to 20 s after a collection)
 //   --no-memory       skip the memory run
+//   --only A,B        run only these figures (page names: seq, seqShaped,
+//                     flight16, echo1m, echo10m, chan1k, chan1kShaped,
+//                     chan64k, fallback, fallbackShaped); implies --no-memory
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
@@ -25,7 +28,7 @@ const { startBenchServer } = require('./server.js');
 const ROOT = path.resolve(__dirname, '..');
 
 function options(argv) {
-  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, settleS: 30, memory: true, json: null };
+  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, settleS: 30, memory: true, only: null, json: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -45,6 +48,10 @@ function options(argv) {
     else if (a === '--settle-s') o.settleS = count();
     else if (a === '--no-memory') o.memory = false;
     else if (a === '--json') o.json = path.resolve(value());
+    else if (a === '--only') {
+      o.only = new Set(value().split(','));
+      o.memory = false;
+    }
     else throw new Error(`unknown option ${a}`);
   }
   o.json = o.json || path.join(o.build, 'bench-results.json');
@@ -173,7 +180,7 @@ async function openPage(ctx, mode, suite, query = {}) {
 
 const settle = () => h.sleep(1000);
 
-const MAIN = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
+const MAIN = ['seq', 'seqShaped', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
 
 // Both programs stay open side by side (only one works at a time), and each
 // figure runs in blocks alternating between them, so that a change in the
@@ -240,6 +247,7 @@ const median = (xs) => {
 // better, goal ours >= 0.90 x floor.
 const FIGURES = [
   ['small invoke, sequential (primary)', 'ms', 'time', 'seq', (v) => v],
+  ['  same, floor fetch with the bridge headers', 'ms', 'time', 'seqShaped', (v) => v],
   ['small invoke, fallback', 'ms', 'time', 'fallback', (v) => v],
   ['  same, floor script runCallback-shaped', 'ms', 'time', 'fallbackShaped', (v) => v],
   ['16 invokes in flight, per call', 'ms', 'time', 'flight16', (v) => v],
@@ -259,6 +267,7 @@ const signed = (x) => (x >= 0 ? '+' : '') + x.toFixed(1);
 function rows(samples, memory, o) {
   const out = [];
   for (const [label, unit, kind, key, get] of FIGURES) {
+    if (!samples[key]) continue;
     const ours = samples[key].ours.map(get);
     const floor = samples[key].floor.map(get);
     const ratio = median(ours) / median(floor);
@@ -323,8 +332,10 @@ async function main() {
     for (let i = 0; i < o.launches; i++) {
       // Alternate which program goes first.
       const order = i % 2 ? ['ours', 'floor'] : ['floor', 'ours'];
-      await pairRun(ctx, order, 'main', MAIN, samples);
-      await pairRun(ctx, order, 'fallback', ['fallback', 'fallbackShaped'], samples);
+      const pick = (names) => names.filter((name) => !o.only || o.only.has(name));
+      await pairRun(ctx, order, 'main', pick(MAIN), samples);
+      const fallback = pick(['fallback', 'fallbackShaped']);
+      if (fallback.length) await pairRun(ctx, order, 'fallback', fallback, samples);
       log(`launch ${i + 1}/${o.launches} done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
     }
     let memory = null;

@@ -3,8 +3,10 @@
  * bench application so that both are timed by the same page code.
  *
  *   ipc scheme          POST /echo answers the request body as it came, with
- *                       its Content-Type; GET /data/<id> answers (and drops)
- *                       a parked channel message.
+ *                       its Content-Type (and, when the request carries the
+ *                       shell's callback header, the shell's response-kind
+ *                       and expose headers); GET /data/<id> answers (and
+ *                       drops) a parked channel message.
  *   handler "ipc"       a posted text T is answered at once by evaluating
  *                       window.__floorAnswer(T) (T is JSON, so a valid
  *                       script literal).
@@ -43,7 +45,9 @@ static void evaluate(const char *script, gssize length) {
     webkit_web_view_evaluate_javascript(view, script, length, NULL, NULL, NULL, NULL, NULL);
 }
 
-static void answer(WebKitURISchemeRequest *request, GBytes *body, const char *content_type) {
+/* `shaped`: also the response headers the shell's answers carry. */
+static void answer(WebKitURISchemeRequest *request, GBytes *body, const char *content_type,
+                   gboolean shaped) {
     GInputStream *stream = g_memory_input_stream_new_from_bytes(body);
     WebKitURISchemeResponse *response =
         webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
@@ -51,6 +55,10 @@ static void answer(WebKitURISchemeRequest *request, GBytes *body, const char *co
     webkit_uri_scheme_response_set_content_type(response, content_type);
     soup_message_headers_append(headers, "Content-Type", content_type);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    if (shaped) {
+        soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Vireo-Response");
+        soup_message_headers_append(headers, "Vireo-Response", "ok");
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -91,11 +99,11 @@ static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
         const guint id = (guint)strtoul(path + strlen("/data/"), NULL, 10);
         Parked *entry = NULL;
         if (g_hash_table_steal_extended(parked, GUINT_TO_POINTER(id), NULL, (gpointer *)&entry)) {
-            answer(request, entry->bytes, entry->content_type);
+            answer(request, entry->bytes, entry->content_type, FALSE);
             free_parked(entry);
         } else {
             GBytes *empty = g_bytes_new_static("", 0);
-            answer(request, empty, "application/octet-stream");
+            answer(request, empty, "application/octet-stream", FALSE);
             g_bytes_unref(empty);
         }
         return;
@@ -103,7 +111,8 @@ static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
     SoupMessageHeaders *headers = webkit_uri_scheme_request_get_http_headers(request);
     const char *type = headers ? soup_message_headers_get_one(headers, "Content-Type") : NULL;
     GBytes *body = read_body(request);
-    answer(request, body, type ? type : "application/octet-stream");
+    const gboolean shaped = headers && soup_message_headers_get_one(headers, "Vireo-Callback") != NULL;
+    answer(request, body, type ? type : "application/octet-stream", shaped);
     g_bytes_unref(body);
 }
 

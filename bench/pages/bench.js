@@ -30,13 +30,24 @@
   const JSON_TYPE = 'application/json';
   const isBinary = (payload) => payload instanceof ArrayBuffer || ArrayBuffer.isView(payload);
 
-  async function bareFetch(payload) {
+  // `shaped`: with the request headers the shell's calls carry, and reading
+  // the shell's response-kind header, so that only the bridge's own work
+  // differs.
+  let shapedId = 1;
+  async function bareFetch(payload, shaped = false) {
     const binary = isBinary(payload);
+    const headers = { 'Content-Type': binary ? 'application/octet-stream' : JSON_TYPE };
+    if (shaped) {
+      headers['Vireo-Callback'] = String(shapedId++);
+      headers['Vireo-Error'] = String(shapedId++);
+      headers['Vireo-Invoke-Key'] = 'k'.repeat(20);
+    }
     const response = await fetch('ipc://localhost/echo', {
       method: 'POST',
       body: binary ? payload : JSON.stringify(payload),
-      headers: { 'Content-Type': binary ? 'application/octet-stream' : JSON_TYPE },
+      headers,
     });
+    if (shaped && response.headers.get('Vireo-Response') !== 'ok') throw new Error('shaped fetch: no kind');
     return response.headers.get('Content-Type') === JSON_TYPE ? response.json() : response.arrayBuffer();
   }
 
@@ -170,6 +181,8 @@
   // alternating between the floor and ours.
   const FIGURES = {
     seq: () => sequential(SMALL, num('seq', 2000), 100),
+    seqShaped: () => sequential(SMALL, num('seq', 2000), 100,
+      ours ? echo : (payload) => bareFetch(payload, true)),
     fallback: () => sequential(SMALL, num('seq', 2000), 100),
     fallbackShaped: () => sequential(SMALL, num('seq', 2000), 100,
       ours ? echo : (payload) => barePostMessage(payload, 'ipcShaped')),
@@ -179,9 +192,9 @@
     },
     echo1m: () => sequential(bytes(1 << 20), num('echo1m', 8), 1),
     echo10m: () => sequential(bytes(10 << 20), num('echo10m', 3), 1),
-    chan1k: () => channel(1024, num('chan1k', 4000), false),
-    chan1kShaped: () => channel(1024, num('chan1k', 4000), false, true),
-    chan64k: () => channel(64 << 10, num('chan64k', 400), true),
+    chan1k: () => channel(1024, num('chan1k', 20000), false),
+    chan1kShaped: () => channel(1024, num('chan1k', 20000), false, true),
+    chan64k: () => channel(64 << 10, num('chan64k', 1000), true),
     // The memory run: many calls, then many bytes through channels (in
     // slices, so that the sender never holds all of it).
     invokes: async () => {
