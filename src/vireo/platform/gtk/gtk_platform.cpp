@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <csignal>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
@@ -142,16 +142,21 @@ private:
 
 // ---------------------------------------------------------------- web views
 
+// Reads straight into the vector, which doubles as it fills.
 std::vector<std::uint8_t> read_all(GInputStream* stream) {
+    constexpr std::size_t kChunk = 64 * 1024;
     std::vector<std::uint8_t> body;
     if (!stream) return body;
-    std::uint8_t chunk[64 * 1024];
+    std::size_t used = 0;
     while (true) {
+        body.resize(std::max(used + kChunk, used * 2));
+        const std::size_t room = body.size() - used;
         gsize read = 0;
-        if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
-        body.insert(body.end(), chunk, chunk + read);
-        if (read < sizeof chunk) break;
+        const bool ok = g_input_stream_read_all(stream, body.data() + used, room, &read, nullptr, nullptr);
+        used += read;
+        if (!ok || read < room) break;
     }
+    body.resize(used);
     return body;
 }
 
@@ -188,16 +193,26 @@ public:
     GtkPlatform& platform() const { return platform_; }
 
 private:
+    // The relay posts [senderUrl, message], both texts; anything else is
+    // not from it and is dropped.
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* self = static_cast<GtkWebViewImpl*>(data);
         JSCValue* value = webkit_javascript_result_get_js_value(result);
-        if (!jsc_value_is_string(value) || !self->events_.ipc_message) return;
-        GCharPtr text(jsc_value_to_string(value));
-        // The relay posts [senderUrl, message].
-        self->relay(text.get());
+        if (!jsc_value_is_array(value) || !self->events_.ipc_message) return;
+        GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+        if (!jsc_value_is_number(length.get()) || jsc_value_to_int32(length.get()) != 2) return;
+        GObjectPtr<JSCValue> sender(jsc_value_object_get_property_at_index(value, 0));
+        GObjectPtr<JSCValue> message(jsc_value_object_get_property_at_index(value, 1));
+        if (!jsc_value_is_string(sender.get()) || !jsc_value_is_string(message.get())) return;
+        GCharPtr sender_url(jsc_value_to_string(sender.get()));
+        // As bytes: the text may hold NUL characters.
+        GBytes* bytes = jsc_value_to_string_as_bytes(message.get());
+        gsize size = 0;
+        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        std::string text(chars ? chars : "", size);
+        g_bytes_unref(bytes);
+        self->events_.ipc_message(std::move(text), std::string(sender_url.get()));
     }
-
-    void relay(const char* envelope);
 
     GtkPlatform& platform_;
     WebKitWebView* view_;
@@ -402,14 +417,6 @@ private:
     Task terminate_;
     int exit_code_ = 0;
 };
-
-void GtkWebViewImpl::relay(const char* envelope) {
-    // The envelope comes from the relay script: [senderUrl, message].
-    auto parsed = nlohmann::json::parse(envelope, nullptr, false);
-    if (!parsed.is_array() || parsed.size() != 2 || !parsed[0].is_string() || !parsed[1].is_string())
-        return;
-    events_.ipc_message(parsed[1].get<std::string>(), parsed[0].get<std::string>());
-}
 
 // Answers a scheme request on the main thread, whichever thread responds.
 SchemeResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* request) {

@@ -6,6 +6,6 @@
   document.addEventListener('__vireo_ipc_relay__', (event) => {
     const message = event.detail;
     if (typeof message !== 'string') return;
-    handler.postMessage(JSON.stringify([String(location.href), message]));
+    handler.postMessage([String(location.href), message]);
   }, true);
 })();
