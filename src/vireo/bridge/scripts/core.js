@@ -83,7 +83,8 @@
       };
       const send = () => {
         try {
-          Promise.resolve(internals.ipc(message)).catch(abandon);
+          const sent = internals.ipc(message);
+          if (sent && typeof sent.then === 'function') sent.then(undefined, abandon);
         } catch (reason) {
           abandon(reason);
         }

@@ -55,7 +55,7 @@
     return headers;
   }
 
-  async function readBody(response) {
+  function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
     if (contentType === JSON_TYPE) return response.json();
     if (contentType === 'text/plain') return response.text();
@@ -75,7 +75,9 @@
     nativeHandler.postMessage(processIpcMessage(record).data);
   }
 
-  async function sendByFetch(message) {
+  // Written as plain promise chains: every call goes through here, and each
+  // async function would add promises and turns of the microtask queue.
+  function sendByFetch(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
     const headers = requestHeaders(options && options.headers, {
@@ -85,30 +87,37 @@
       'Vireo-Invoke-Key': invokeKey,
     });
     const url = internals.convertFileSrc(cmd, 'ipc');
-    const response = await fetchIpc(url, { method: 'POST', body: data, headers });
-    const id = response.headers.get('Vireo-Response') === 'ok' ? callback : error;
-    return { id, value: await readBody(response) };
+    return fetchIpc(url, { method: 'POST', body: data, headers }).then((response) => {
+      const id = response.headers.get('Vireo-Response') === 'ok' ? callback : error;
+      return readBody(response).then((value) => ({ id, value }));
+    });
   }
 
-  async function postMessage(message) {
-    if (!customProtocolIpcBlocked) {
-      let answer;
-      try {
-        answer = await sendByFetch(message);
-      } catch (reason) {
+  // Returns a promise while the answer comes by fetch; sends by the handler
+  // at once (a failure to hand the message over throws) once the fallback
+  // flag is set.
+  function postMessage(message) {
+    if (customProtocolIpcBlocked) return sendByHandler(message);
+    let sending;
+    try {
+      sending = sendByFetch(message);
+    } catch (reason) {
+      sending = Promise.reject(reason);
+    }
+    return sending.then(
+      (answer) => {
+        internals.runCallback(answer.id, answer.value);
+      },
+      (reason) => {
         console.warn(
           '[Vireo] IPC custom protocol failed, falling back to the ipc message handler ' +
             'for the rest of this page load:',
           reason,
         );
         customProtocolIpcBlocked = true;
-      }
-      if (answer) {
-        internals.runCallback(answer.id, answer.value);
-        return;
-      }
-    }
-    sendByHandler(message);
+        sendByHandler(message);
+      },
+    );
   }
 
   Object.defineProperty(internals, 'postMessage', { value: postMessage });
