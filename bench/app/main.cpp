@@ -21,8 +21,8 @@ using vireo::bridge::Response;
 namespace args = vireo::bridge::args;
 
 bool echo(Invocation& invocation) {
-    if (const auto* bytes = std::get_if<vireo::bridge::Bytes>(&invocation.body)) {
-        invocation.responder.respond(Response::ok_bytes(*bytes));
+    if (auto* bytes = std::get_if<vireo::bridge::Bytes>(&invocation.body)) {
+        invocation.responder.respond(Response::ok_bytes(std::move(*bytes)));
     } else {
         invocation.responder.respond(Response::ok(std::get<vireo::bridge::Json>(invocation.body)));
     }
