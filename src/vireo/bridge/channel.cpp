@@ -99,19 +99,21 @@ struct Channel::State {
 
     // The channel is released: tell the page how many messages there were.
     ~State() {
-        if (context.evaluate) (void)context.evaluate(webview_label, channel_end_script(id, next_index.load()));
+        if (context.evaluate) (void)context.evaluate(webview_label, channel_end_script(id, next_index.load()), ScriptDelivery::joined);
     }
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    Result<void> deliver_direct(std::string script) { return context.evaluate(webview_label, std::move(script)); }
+    Result<void> deliver_direct(std::string script) {
+        return context.evaluate(webview_label, std::move(script), ScriptDelivery::joined);
+    }
 
     // Parks the data and lets the page fetch it; the entry is dropped again
     // when the script cannot run, as nobody could fetch it then.
     Result<void> deliver_parked(ChannelData data, std::uint32_t index) {
         std::uint32_t data_id = context.queue->push(std::move(data), reader);
-        auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index));
+        auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index), ScriptDelivery::alone);
         if (!result) context.queue->take(data_id, reader);
         return result;
     }

@@ -91,7 +91,7 @@ Responder make_fallback_responder(ScriptEvaluator evaluate, std::string webview_
     return Responder([evaluate = std::move(evaluate), label = std::move(webview_label), callback,
                       error](Response response) {
         // The page has no one to tell if this fails: its web view is gone.
-        (void)evaluate(label, fallback_answer_script(response, callback, error));
+        (void)evaluate(label, fallback_answer_script(response, callback, error), ScriptDelivery::joined);
     });
 }
 

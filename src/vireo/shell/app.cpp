@@ -170,11 +170,12 @@ bool App::evaluate_script(std::string_view label, std::string script) {
     return evaluate(label, std::move(script), false);
 }
 
-bool App::evaluate_bridge_script(std::string_view label, std::string script) {
-    return evaluate(label, std::move(script), true);
+bool App::evaluate_bridge_script(std::string_view label, std::string script,
+                                 bridge::ScriptDelivery delivery) {
+    return evaluate(label, std::move(script), delivery == bridge::ScriptDelivery::joined);
 }
 
-bool App::evaluate(std::string_view label, std::string script, bool bridge) {
+bool App::evaluate(std::string_view label, std::string script, bool joinable) {
     if (platform_->on_main_thread()) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return false;
@@ -184,7 +185,7 @@ bool App::evaluate(std::string_view label, std::string script, bool bridge) {
     bool post = false;
     {
         std::lock_guard lock(script_mutex_);
-        queued_scripts_.push_back({std::string(label), std::move(script), bridge});
+        queued_scripts_.push_back({std::string(label), std::move(script), joinable});
         post = !std::exchange(flush_posted_, true);
     }
     if (post) platform_->post([this] { flush_scripts(); });
@@ -193,9 +194,11 @@ bool App::evaluate(std::string_view label, std::string script, bool bridge) {
 
 namespace {
 
-// Above this, a batch is evaluated and the next one begun: the page stays
-// responsive between batches.
+// A batch is evaluated and the next one begun when another script would take
+// it above this many bytes or scripts, so that the page gets its turn between
+// batches.
 constexpr std::size_t kScriptBatchBytes = 256 * 1024;
+constexpr std::size_t kScriptBatchCount = 256;
 
 }  // namespace
 
@@ -229,13 +232,14 @@ void App::flush_scripts() {
         batched = 0;
     };
     for (auto& item : queued) {
-        if (!item.bridge) {
+        if (!item.joinable) {
             finish_batch();
             run(item.label, item.script);
             continue;
         }
         const std::size_t size = (batched == 1 ? first.size() : batch.size()) + item.script.size();
-        if (batched > 0 && (item.label != batch_label || size > kScriptBatchBytes)) finish_batch();
+        const bool full = size > kScriptBatchBytes || batched == kScriptBatchCount;
+        if (batched > 0 && (item.label != batch_label || full)) finish_batch();
         batch_label = item.label;
         if (batched == 0) {
             first = std::move(item.script);
@@ -249,8 +253,9 @@ void App::flush_scripts() {
 }
 
 bridge::ChannelContext App::channel_context() {
-    bridge::ScriptEvaluator evaluate = [this](std::string_view label, std::string script) -> Result<void> {
-        if (!evaluate_bridge_script(label, std::move(script))) {
+    bridge::ScriptEvaluator evaluate = [this](std::string_view label, std::string script,
+                                              bridge::ScriptDelivery delivery) -> Result<void> {
+        if (!evaluate_bridge_script(label, std::move(script), delivery)) {
             return make_error("web view `" + std::string(label) + "` not found");
         }
         return {};

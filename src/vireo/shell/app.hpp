@@ -54,12 +54,13 @@ public:
     bool evaluate_script(std::string_view label, std::string script);
 
     // The same for a script the bridge wrote: one expression (a callback,
-    // channel or console script). Such scripts queued from other threads
+    // channel or console script). Joined scripts queued from other threads
     // for the same web view that meet in one turn of the loop are evaluated
     // as one script, each in its own try block, so that a page callback that
     // throws does not stop the ones after it. Order is kept with every other
     // queued script.
-    bool evaluate_bridge_script(std::string_view label, std::string script);
+    bool evaluate_bridge_script(std::string_view label, std::string script,
+                                bridge::ScriptDelivery delivery = bridge::ScriptDelivery::joined);
 
     // The window of a web view (the same label in this shell), or nothing.
     std::optional<std::string> window_of(std::string_view webview_label) const;
@@ -90,7 +91,7 @@ private:
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);
     void dispatch(bridge::Invocation invocation);
-    bool evaluate(std::string_view label, std::string script, bool bridge);
+    bool evaluate(std::string_view label, std::string script, bool joinable);
     void flush_scripts();
 
     // Scripts queued from other threads, in order, and whether a flush of
@@ -98,7 +99,7 @@ private:
     struct QueuedScript {
         std::string label;
         std::string script;
-        bool bridge;
+        bool joinable;
     };
     std::mutex script_mutex_;
     std::vector<QueuedScript> queued_scripts_;

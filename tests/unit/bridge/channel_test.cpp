@@ -14,12 +14,14 @@ namespace {
 // does for a web view that is gone.
 struct Page {
     std::vector<std::pair<std::string, std::string>> scripts;
+    std::vector<ScriptDelivery> deliveries;
     bool fail = false;
 
     ChannelContext context(std::shared_ptr<ChannelDataQueue> queue) {
-        return {[this](std::string_view label, std::string script) -> Result<void> {
+        return {[this](std::string_view label, std::string script, ScriptDelivery delivery) -> Result<void> {
                     if (fail) return make_error("webview not found");
                     scripts.emplace_back(std::string(label), std::move(script));
+                    deliveries.push_back(delivery);
                     return {};
                 },
                 std::move(queue)};
@@ -62,6 +64,9 @@ TEST(Channel, JsonThresholdAndIndexes) {
     // Releasing the channel ends it with the number of messages sent.
     ASSERT_EQ(page.scripts.size(), 3u);
     EXPECT_EQ(page.scripts[2].second, "window.__VIREO_INTERNALS__.runCallback(42, { end: true, index: 2 })");
+    // A script that starts a fetch goes alone; the others may be joined.
+    EXPECT_EQ(page.deliveries,
+              (std::vector{ScriptDelivery::joined, ScriptDelivery::alone, ScriptDelivery::joined}));
 }
 
 TEST(Channel, BytesThreshold) {

@@ -82,7 +82,8 @@ TEST(FallbackMessage, SenderAndWebView) {
 
 TEST(FallbackResponder, AnswersThroughCallbackScripts) {
     std::vector<std::pair<std::string, std::string>> evaluated;
-    auto evaluate = [&](std::string_view label, std::string script) -> Result<void> {
+    auto evaluate = [&](std::string_view label, std::string script, ScriptDelivery delivery) -> Result<void> {
+        EXPECT_EQ(delivery, ScriptDelivery::joined);
         evaluated.emplace_back(std::string(label), std::move(script));
         return {};
     };

@@ -147,6 +147,7 @@ TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(2)"));
         EXPECT_TRUE(app.evaluate_script("main", "let plain = 3"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(4)"));
+        EXPECT_TRUE(app.evaluate_bridge_script("main", "fetch(5)", bridge::ScriptDelivery::alone));
         EXPECT_TRUE(app.evaluate_bridge_script("other", "a(5)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(6)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(7)"));
@@ -160,6 +161,7 @@ TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
         "try { a(1)\n} catch (e) { console.error(e) }\ntry { a(2)\n} catch (e) { console.error(e) }\n",
         "let plain = 3",
         "a(4)",
+        "fetch(5)",
         "try { a(6)\n} catch (e) { console.error(e) }\ntry { a(7)\n} catch (e) { console.error(e) }\n",
     };
     EXPECT_EQ(evaluated, expected);
