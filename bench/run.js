@@ -15,7 +15,8 @@
 //   --no-memory       skip the memory run
 //   --only A,B        run only these figures (page names: seq, seqShaped,
 //                     flight16, echo1m, echo10m, chan1k, chan1kShaped,
-//                     chan64k, fallback, fallbackShaped); implies --no-memory
+//                     chan64k, fallback, fallbackShaped, and memory for the
+//                     memory run)
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
@@ -50,7 +51,7 @@ function options(argv) {
     else if (a === '--json') o.json = path.resolve(value());
     else if (a === '--only') {
       o.only = new Set(value().split(','));
-      o.memory = false;
+      o.memory = o.only.has('memory');
     }
     else throw new Error(`unknown option ${a}`);
   }
@@ -214,25 +215,35 @@ async function pairRun(ctx, order, suite, figures, samples) {
   }
 }
 
+// Two runs on fresh pages, so that each goal is measured against the load
+// figure of its own page: many calls (the UI process must stay flat), and
+// many bytes through channels (the web process must give them back).
 async function memoryRun(ctx, mode) {
   const { invokes, streamMb } = ctx.o;
-  const page = await openPage(ctx, mode, 'memory', { invokes, streamMb });
+  const out = {};
+  let page = await openPage(ctx, mode, 'memory', { invokes, streamMb });
   try {
-    const out = {};
     await settle();
     out.load = page.memory();
     out.invoked = (await page.figure('invokes', 1800000)).value;
     await settle();
     out.afterInvokes = page.memory();
+  } finally {
+    await page.close();
+  }
+  page = await openPage(ctx, mode, 'memory', { invokes, streamMb });
+  try {
+    await settle();
+    out.streamLoad = page.memory();
     out.streamed = (await page.figure('streamed', 1800000)).value;
     await settle();
     out.afterStream = page.memory();
     await h.sleep(Math.max(0, ctx.o.settleS - 1) * 1000);
     out.afterStreamSettled = page.memory();
-    return out;
   } finally {
     await page.close();
   }
+  return out;
 }
 
 // ---- figures and the table
@@ -293,14 +304,17 @@ function rows(samples, memory, o) {
     const drift = ours.afterInvokes.ui - ours.load.ui;
     out.push({ figure: `UI RSS after ${o.invokes} invokes (MB)`, ours: fmt(ours.afterInvokes.ui), floor: fmt(floor.afterInvokes.ui),
       compare: `${signed(drift)} MB vs own load`, cpu: '-', goal: 'within +-5 MB', pass: Math.abs(drift) <= 5 });
-    const grown = (m) => (m.web / ours.load.web).toFixed(2);
+    out.push({ figure: `web RSS after ${o.invokes} invokes (MB)`, ours: fmt(ours.afterInvokes.web), floor: fmt(floor.afterInvokes.web),
+      compare: `${(ours.afterInvokes.web / ours.load.web).toFixed(2)} x own load (floor ${(floor.afterInvokes.web / floor.load.web).toFixed(2)} x)`,
+      cpu: '-', goal: '(reported)', pass: null });
+    const ratio = (run, which) => (run[which].web / run.streamLoad.web).toFixed(2);
     out.push({ figure: `web RSS 1 s after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.web), floor: fmt(floor.afterStream.web),
-      compare: `${grown(ours.afterStream)} x own load`, cpu: '-', goal: '(reported)', pass: null });
+      compare: `${ratio(ours, 'afterStream')} x own load (floor ${ratio(floor, 'afterStream')} x)`, cpu: '-', goal: '(reported)', pass: null });
     out.push({ figure: `web RSS ${o.settleS} s after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStreamSettled.web),
-      floor: fmt(floor.afterStreamSettled.web), compare: `${grown(ours.afterStreamSettled)} x own load`, cpu: '-',
-      goal: '<= 1.20 x load', pass: ours.afterStreamSettled.web / ours.load.web <= 1.2 });
+      floor: fmt(floor.afterStreamSettled.web), compare: `${ratio(ours, 'afterStreamSettled')} x own load (floor ${ratio(floor, 'afterStreamSettled')} x)`, cpu: '-',
+      goal: '<= 1.20 x load', pass: ours.afterStreamSettled.web / ours.streamLoad.web <= 1.2 });
     out.push({ figure: `UI RSS after ${o.streamMb} MiB by channel (MB)`, ours: fmt(ours.afterStream.ui), floor: fmt(floor.afterStream.ui),
-      compare: `${signed(ours.afterStream.ui - ours.load.ui)} MB vs own load`, cpu: '-', goal: '(reported)', pass: null });
+      compare: `${signed(ours.afterStream.ui - ours.streamLoad.ui)} MB vs own load`, cpu: '-', goal: '(reported)', pass: null });
   }
   return out;
 }

@@ -1,7 +1,8 @@
-# Strict warnings, as errors, for the project's own targets.
+# Strict warnings, as errors, for the project's own targets (C and C++; the
+# options that only mean something to C++ are given to C++ sources alone).
 function(vireo_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Werror
-    -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-    -Wconversion -Wsign-conversion -Wnull-dereference -Wimplicit-fallthrough)
+    -Wshadow -Wcast-align -Wconversion -Wsign-conversion -Wnull-dereference -Wimplicit-fallthrough
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>)
 endfunction()
