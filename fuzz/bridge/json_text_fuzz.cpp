@@ -1,4 +1,6 @@
-// Differential: the fast JSON check and the JSON reader agree on every input.
+// Differential: the fast JSON check and the JSON reader agree on every input
+// (the reader stops at a NUL byte; for the check, a NUL makes any text
+// invalid).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (vireo::bridge::text::is_json_text(input) != nlohmann::json::accept(input)) std::abort();
+    const bool json = input.find('\0') == std::string_view::npos && nlohmann::json::accept(input);
+    if (vireo::bridge::text::is_json_text(input) != json) std::abort();
     return 0;
 }

@@ -151,6 +151,7 @@ std::string json_reader_message(const char* what) {
 }
 
 bool is_json_text(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return false;
     // A parser per thread keeps its buffers between calls; one for a text
     // above this size is made for the call alone, so that one huge message
     // leaves nothing behind.

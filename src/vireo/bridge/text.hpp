@@ -44,10 +44,12 @@ std::string json_reader_message(const char* what);
 // can run out of stack.
 inline constexpr std::size_t kJsonDepthLimit = 128;
 
-// Whether `text` is exactly one JSON text, with the same answer as
-// nlohmann::json::accept, so that a script can embed it as a literal. Fast
-// enough for every channel message: a SIMD validator decides, and only a
-// number it cannot represent is left to the reader.
+// Whether `text` is exactly one JSON text, so that a script can embed it as a
+// literal. The answer is nlohmann::json::accept's, except that a NUL byte
+// anywhere makes the text invalid (the reader takes NUL for the end of its
+// input and accepts "1\0garbage"). Fast enough for every channel message: a
+// SIMD validator decides, and only a number it cannot represent is left to
+// the reader.
 bool is_json_text(std::string_view text);
 
 // Parses JSON text from the page; the error is the reader's message.

@@ -52,6 +52,16 @@ TEST(IsJsonText, AgreesWithTheReader) {
     }
 }
 
+// The reader takes a NUL byte for the end of its input and accepts what
+// comes before; a text with a NUL anywhere is never JSON.
+TEST(IsJsonText, RefusesEveryTextWithANulByte) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"1\0"s, "[1]\0"s, "1\0); alert(1)"s, "12345678901234\n\0\0\x39\x30"s}) {
+        EXPECT_TRUE(nlohmann::json::accept(text)) << "the reader no longer stops at NUL";
+        EXPECT_FALSE(is_json_text(text));
+    }
+}
+
 TEST(IsJsonText, ChecksTextsAboveTheKeptParserSize) {
     const std::string big = "\"" + std::string(3 << 20, 'a') + "\"";
     EXPECT_TRUE(is_json_text(big));
