@@ -50,7 +50,9 @@ vireo::platform::SchemeRequest small_request() {
         {"Origin", "http://localhost:3000"},
         {"Referer", "http://localhost:3000/bench.html?run=1&suite=main"},
         {"Accept", "*/*"},
-        {"User-Agent", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/16.0 Safari/605.1.15"},
+        {"User-Agent",
+         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/16.0 "
+         "Safari/605.1.15"},
         {"Content-Type", "application/json"},
         {"Vireo-Callback", "3735928559"},
         {"Vireo-Error", "4023233417"},
@@ -77,12 +79,15 @@ BENCHMARK(PrimaryInvoke);
 void FallbackInvoke(benchmark::State& state) {
     Running running;
     const std::string text =
-        R"({"cmd":"echo","callback":3735928559,"error":4023233417,"options":{"customProtocolIpcBlocked":true},)"
+        R"({"cmd":"echo","callback":3735928559,"error":4023233417,)"
+        R"("options":{"customProtocolIpcBlocked":true},)"
         R"("payload":{"k":"0123456789ab"},"__VIREO_INVOKE_KEY__":"0123456789abcdefghij"})";
     auto* webview = running.platform->webviews().front();
     const std::size_t before = webview->evaluated().size();
     for (auto _ : state) running.app->on_ipc_message("main", text, "http://localhost:3000/bench.html");
-    if (webview->evaluated().size() - before != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a call was not answered");
+    if (webview->evaluated().size() - before != static_cast<std::size_t>(state.iterations())) {
+        state.SkipWithError("a call was not answered");
+    }
 }
 BENCHMARK(FallbackInvoke)->Iterations(200000);  // the headless view keeps every script
 

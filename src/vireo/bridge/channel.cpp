@@ -99,7 +99,9 @@ struct Channel::State {
 
     // The channel is released: tell the page how many messages there were.
     ~State() {
-        if (context.evaluate) (void)context.evaluate(webview_label, channel_end_script(id, next_index.load()), ScriptDelivery::joined);
+        if (!context.evaluate) return;
+        (void)context.evaluate(webview_label, channel_end_script(id, next_index.load()),
+                               ScriptDelivery::joined);
     }
 
     State(const State&) = delete;
@@ -113,7 +115,8 @@ struct Channel::State {
     // when the script cannot run, as nobody could fetch it then.
     Result<void> deliver_parked(ChannelData data, std::uint32_t index) {
         std::uint32_t data_id = context.queue->push(std::move(data), reader);
-        auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index), ScriptDelivery::alone);
+        auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index),
+                                       ScriptDelivery::alone);
         if (!result) context.queue->take(data_id, reader);
         return result;
     }

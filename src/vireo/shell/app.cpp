@@ -175,13 +175,15 @@ bool App::evaluate_bridge_script(std::string_view label, std::string script,
     return evaluate(label, std::move(script), delivery == bridge::ScriptDelivery::joined);
 }
 
+bool App::evaluate_now(std::string_view label, const std::string& script) {
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return false;
+    found->second->webview->evaluate_script(script);
+    return true;
+}
+
 bool App::evaluate(std::string_view label, std::string script, bool joinable) {
-    if (platform_->on_main_thread()) {
-        auto found = windows_.find(label);
-        if (found == windows_.end()) return false;
-        found->second->webview->evaluate_script(script);
-        return true;
-    }
+    if (platform_->on_main_thread()) return evaluate_now(label, script);
     bool post = false;
     {
         std::lock_guard lock(script_mutex_);
@@ -215,18 +217,14 @@ void App::flush_scripts() {
     std::string first;
     std::string batch;
     std::size_t batched = 0;
-    auto run = [this](std::string_view label, const std::string& script) {
-        auto found = windows_.find(label);
-        if (found != windows_.end()) found->second->webview->evaluate_script(script);
-    };
     auto append = [&batch](const std::string& script) {
         batch += "try { ";
         batch += script;
         batch += "\n} catch (e) { console.error(e) }\n";
     };
     auto finish_batch = [&] {
-        if (batched == 1) run(batch_label, first);
-        if (batched > 1) run(batch_label, batch);
+        if (batched == 1) evaluate_now(batch_label, first);
+        if (batched > 1) evaluate_now(batch_label, batch);
         first.clear();
         batch.clear();
         batched = 0;
@@ -234,7 +232,7 @@ void App::flush_scripts() {
     for (auto& item : queued) {
         if (!item.joinable) {
             finish_batch();
-            run(item.label, item.script);
+            evaluate_now(item.label, item.script);
             continue;
         }
         const std::size_t size = (batched == 1 ? first.size() : batch.size()) + item.script.size();

@@ -92,6 +92,8 @@ private:
     void on_window_destroyed(const std::string& label);
     void dispatch(bridge::Invocation invocation);
     bool evaluate(std::string_view label, std::string script, bool joinable);
+    // Main thread: evaluates in the web view, or returns false when it is gone.
+    bool evaluate_now(std::string_view label, const std::string& script);
     void flush_scripts();
 
     // Scripts queued from other threads, in order, and whether a flush of

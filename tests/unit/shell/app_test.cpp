@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 #include "vireo/platform/headless/headless_platform.hpp"
 #include "vireo/shell/app.hpp"
@@ -136,13 +137,20 @@ TEST(App, RequestsApplyInOrderSoTheLastOneWins) {
     EXPECT_EQ(h.platform->windows().front()->inner_size(), (PhysicalSize{380, 84}));
 }
 
-TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
+// Runs `work` on a worker thread of the running app and returns the scripts
+// its web view evaluated meanwhile.
+std::vector<std::string> evaluated_during(const std::function<void(App&)>& work) {
     Harness h;
     static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
     auto* webview = h.platform->webviews().front();
     const std::size_t before = webview->evaluated().size();
-    App& app = *h.app;
-    h.platform->spawn([&app] {
+    h.platform->spawn([&work, &app = *h.app] { work(app); });
+    h.platform->run_pending();
+    return {webview->evaluated().begin() + static_cast<long>(before), webview->evaluated().end()};
+}
+
+TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
+    const auto evaluated = evaluated_during([](App& app) {
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(1)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(2)"));
         EXPECT_TRUE(app.evaluate_script("main", "let plain = 3"));
@@ -152,9 +160,6 @@ TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(6)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(7)"));
     });
-    h.platform->run_pending();
-    const std::vector<std::string> evaluated(webview->evaluated().begin() + static_cast<long>(before),
-                                             webview->evaluated().end());
     // Each joined script in its own try block, so one that throws does not
     // stop the rest; a lone one as it came; "other" has no web view.
     const std::vector<std::string> expected = {
@@ -168,19 +173,12 @@ TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
 }
 
 TEST(App, JoinedScriptsAreCutIntoBatchesOfBoundedSize) {
-    Harness h;
-    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
-    auto* webview = h.platform->webviews().front();
-    const std::size_t before = webview->evaluated().size();
-    App& app = *h.app;
     const std::string big = "a('" + std::string(100 * 1024, 'x') + "')";
-    h.platform->spawn([&app, &big] {
+    const auto evaluated = evaluated_during([&big](App& app) {
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(app.evaluate_bridge_script("main", big));
     });
-    h.platform->run_pending();
     std::vector<std::size_t> counts;
-    for (auto i = before; i < webview->evaluated().size(); ++i) {
-        const std::string& script = webview->evaluated()[i];
+    for (const std::string& script : evaluated) {
         std::size_t n = 0;
         for (auto at = script.find(big); at != std::string::npos; at = script.find(big, at + 1)) ++n;
         counts.push_back(n);
