@@ -152,6 +152,9 @@ std::string json_reader_message(const char* what) {
 
 bool is_json_text(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return false;
+    // The reader skips a leading byte order mark (script source reads it as
+    // white space).
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // A parser per thread keeps its buffers between calls; one for a text
     // above this size is made for the call alone, so that one huge message
     // leaves nothing behind.

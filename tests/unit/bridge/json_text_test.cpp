@@ -26,6 +26,8 @@ TEST(IsJsonText, AgreesWithTheReader) {
         {"123456789012345678901234567890", true},  // beyond 64 bits
         {"-9223372036854775809", true},
         {"18446744073709551616", true},
+        {"\xEF\xBB\xBF" "1", true},  // a leading byte order mark is skipped
+        {"1\xEF\xBB\xBF", false},     // anywhere else it is not JSON
         {"1e400", false},  // out of range for the reader too
         {deep_ok, true},
         {deep_bad, false},
