@@ -122,7 +122,9 @@ test('each script uses only the template values the shell fills for it', () => {
     'window.js': [],
     'webview.js': [],
     'zoom.js': ['os_name'],
-    ...Object.fromEntries(COMBINED_SECTIONS.map((name) => [name, name === 'pattern.js' ? ['pattern'] : []])),
+    ...Object.fromEntries(COMBINED_SECTIONS.map((name) => [name, []])),
+    'pattern.js': ['pattern'],
+    'core.js': ['channel_fetch_command'],
   };
   for (const [name, names] of Object.entries(expected)) {
     const found = [...readScript(name).matchAll(/__TEMPLATE_(\w+?)__/g)].map((m) => m[1]);

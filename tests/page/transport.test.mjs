@@ -157,6 +157,35 @@ test('an answer whose body cannot be read is sent again by the native handler', 
   }
 });
 
+test('a parked channel message is fetched and handed to its channel with its index', async () => {
+  const stored = new Uint8Array(1500).fill(42);
+  const page = createPage({
+    answer: () => ipcResponse({ contentType: 'application/octet-stream', body: stored }),
+  });
+  const got = [];
+  const channel = page.internals.transformCallback((message) => got.push(message), false);
+  // The script the application evaluates for such a message.
+  page.window.eval(
+    `window.${brand.kInternals}.fetchChannelMessage({"channel":${channel},"data":3,"index":5})`,
+  );
+  await until(() => got.length === 1, 'the channel message');
+  const [request] = page.fetches;
+  assert.equal(request.url, 'ipc://localhost/plugin%3A__VIREO_CHANNEL__%7Cfetch');
+  assert.equal(request.headers.get(brand.kChannelIdHeader), '3');
+  assert.equal(got[0].index, 5);
+  assert.deepEqual(new Uint8Array(got[0].message), stored);
+  assert.ok(page.internals.callbacks.has(channel), 'the channel stays registered');
+
+  // A refused fetch goes to the console; the channel hears nothing.
+  page.answer = () => ipcResponse({ kind: 'error', contentType: 'text/plain', body: 'data not found' });
+  page.window.eval(
+    `window.${brand.kInternals}.fetchChannelMessage({"channel":${channel},"data":4,"index":6})`,
+  );
+  await until(() => page.errors.length === 1, 'the console error');
+  assert.deepEqual(page.errors[0], ['data not found']);
+  assert.equal(got.length, 1);
+});
+
 test('channel data is fetched by the same rules', async () => {
   const fetchCommand = brand.kChannelFetchCommand;
   const stored = new Uint8Array(1500).fill(42);

@@ -66,16 +66,16 @@ std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint
 }
 
 std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id, std::uint32_t index) {
-    const std::string internals = "window." + std::string(brand::kInternals);
-    Json headers = Json::object();
-    headers[std::string(brand::kChannelIdHeader)] = std::to_string(data_id);
-    std::string out = internals + ".invoke(";
-    out += Json(std::string(brand::kChannelFetchCommand)).dump();
-    out += ", null, { headers: ";
-    out += headers.dump();
-    out += " }).then((message) => ";
-    out += run_callback_script(id, object_literal("message", index));
-    out += ").catch(console.error)";
+    // Three numbers in a JSON record: the page's helper does the fetch.
+    std::string out = "window.";
+    out += brand::kInternals;
+    out += ".fetchChannelMessage({\"channel\":";
+    out += std::to_string(id);
+    out += ",\"data\":";
+    out += std::to_string(data_id);
+    out += ",\"index\":";
+    out += std::to_string(index);
+    out += "})";
     return out;
 }
 

@@ -48,10 +48,7 @@ TEST(Channel, JsonThresholdAndIndexes) {
         EXPECT_EQ(page.scripts[0].second,
                   "window.__VIREO_INTERNALS__.runCallback(42, { message: " + small + ", index: 0 })");
         EXPECT_EQ(page.scripts[1].second,
-                  "window.__VIREO_INTERNALS__.invoke(\"plugin:__VIREO_CHANNEL__|fetch\", null, "
-                  "{ headers: {\"Vireo-Channel-Id\":\"0\"} }).then((message) => "
-                  "window.__VIREO_INTERNALS__.runCallback(42, { message: message, index: 1 }))"
-                  ".catch(console.error)");
+                  R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":42,"data":0,"index":1}))");
 
         // The parked message is what the fetch command answers, unchanged.
         Headers headers;
@@ -82,8 +79,8 @@ TEST(Channel, BytesThreshold) {
     EXPECT_EQ(queue->size(), 0u);
 
     ASSERT_TRUE(channel.send_bytes(Bytes(1024, 7)));
-    EXPECT_NE(page.scripts.back().second.find("|fetch"), std::string::npos);
-    EXPECT_NE(page.scripts.back().second.find("index: 2 }"), std::string::npos);
+    EXPECT_EQ(page.scripts.back().second,
+              R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":9,"data":0,"index":2}))");
     ASSERT_EQ(queue->size(), 1u);
     auto parked = queue->take(0, kOwner);
     ASSERT_TRUE(parked);

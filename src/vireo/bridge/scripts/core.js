@@ -94,10 +94,25 @@
     });
   }
 
+  // A channel message too large for a script waits in the application under
+  // a data identifier; the script that announces it calls this with the
+  // record { channel, data, index }. A one-argument call on a JSON literal is
+  // run by the engine without compiling the script, which matters when
+  // thousands of such messages arrive.
+  const CHANNEL_FETCH_COMMAND = __TEMPLATE_channel_fetch_command__;
+  function fetchChannelMessage(record) {
+    const { channel, data, index } = record;
+    internals
+      .invoke(CHANNEL_FETCH_COMMAND, null, { headers: { 'Vireo-Channel-Id': String(data) } })
+      .then((message) => internals.runCallback(channel, { message, index }))
+      .catch(console.error);
+  }
+
   define('convertFileSrc', convertFileSrc);
   define('transformCallback', transformCallback);
   define('unregisterCallback', unregisterCallback);
   define('runCallback', runCallback);
   define('callbacks', callbacks);
   define('invoke', invoke);
+  define('fetchChannelMessage', fetchChannelMessage);
 })();
