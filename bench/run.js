@@ -17,6 +17,12 @@
 //                     flight16, echo1m, echo10m, chan1k, chan1kShaped,
 //                     chan64k, fallback, fallbackShaped, and memory for the
 //                     memory run)
+//   --bridge-floor    the floor runs the bridge's own page scripts (from
+//                     vireo-bench-app --page-scripts): the page calls
+//                     `invoke` on both, so the ratio is what the shell adds
+//                     beyond the bridge's page-side work and wire format.
+//                     Round-trip figures only (seq, flight16, echo1m,
+//                     echo10m, fallback); no memory run.
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
@@ -49,11 +55,20 @@ function options(argv) {
     else if (a === '--settle-s') o.settleS = count();
     else if (a === '--no-memory') o.memory = false;
     else if (a === '--json') o.json = path.resolve(value());
+    else if (a === '--bridge-floor') o.bridgeFloor = true;
     else if (a === '--only') {
       o.only = new Set(value().split(','));
       o.memory = o.only.has('memory');
     }
     else throw new Error(`unknown option ${a}`);
+  }
+  if (o.bridgeFloor) {
+    const allowed = ['seq', 'flight16', 'echo1m', 'echo10m', 'fallback'];
+    const asked = o.only ? [...o.only] : allowed;
+    const other = asked.filter((name) => !allowed.includes(name));
+    if (other.length) throw new Error(`--bridge-floor runs only ${allowed.join(', ')} (not ${other.join(', ')})`);
+    o.only = new Set(asked);
+    o.memory = false;
   }
   o.json = o.json || path.join(o.build, 'bench-results.json');
   return o;
@@ -119,7 +134,9 @@ async function openPage(ctx, mode, suite, query = {}) {
   const binary = path.join(ctx.o.build, mode === 'ours' ? 'vireo-bench-app' : 'vireo-bench-floor');
   const home = h.makeHome();
   const started = Date.now();
-  const app = h.launchApp({ display: ctx.display, home, binary, args: [`http://localhost:3000/bench.html?${params}`] });
+  const args = [`http://localhost:3000/bench.html?${params}`];
+  if (mode === 'floor' && ctx.pageScripts) args.push(ctx.pageScripts);
+  const app = h.launchApp({ display: ctx.display, home, binary, args });
   const pid = app.child.pid;
   const fail = (e) => {
     if (app.stderr) e.message += `\n--- stderr of ${path.basename(binary)}:\n${app.stderr.slice(-3000)}`;
@@ -153,7 +170,9 @@ async function openPage(ctx, mode, suite, query = {}) {
       e.message += script ? ' (its script ran; its first call was never answered)' : ' (its script never ran)';
       throw e;
     });
-    if (loaded.ours !== (mode === 'ours')) throw new Error(`run ${run}: the page thinks it is ${loaded.ours ? 'ours' : 'the floor'}`);
+    // With the bridge's page scripts, the floor's page calls `invoke` too.
+    const bridged = mode === 'ours' || Boolean(ctx.pageScripts);
+    if (loaded.ours !== bridged) throw new Error(`run ${run}: the page thinks it is ${loaded.ours ? 'ours' : 'the floor'}`);
   } catch (e) {
     await close();
     throw e;
@@ -337,7 +356,13 @@ async function main() {
   }
   const display = await h.startDisplay();
   const server = await startBenchServer();
-  const ctx = { o, display, server };
+  const ctx = { o, display, server, pageScripts: null };
+  if (o.bridgeFloor) {
+    ctx.pageScripts = path.join(o.build, 'bridge-page-scripts.js');
+    const made = require('node:child_process').spawnSync(path.join(o.build, 'vireo-bench-app'),
+      ['--page-scripts', ctx.pageScripts], { env: { ...process.env, ...display.env }, encoding: 'utf8' });
+    if (made.status !== 0) throw new Error(`vireo-bench-app --page-scripts failed: ${made.stderr}`);
+  }
   const log = (text) => process.stderr.write(text + '\n');
   const began = Date.now();
   const loadAtStart = os.loadavg()[0];
@@ -362,7 +387,8 @@ async function main() {
     }
     const list = rows(samples, memory, o);
     fs.writeFileSync(o.json, JSON.stringify({ date: new Date().toISOString(), options: o, samples, memory, table: list }, null, 1));
-    process.stdout.write(`\n${table(list)}\n\nmedians of ${o.launches * o.blocks} blocks per figure ` +
+    const floorIs = o.bridgeFloor ? 'floor = the bare engine running the bridge\'s own page scripts; ' : '';
+    process.stdout.write(`\n${table(list)}\n\n${floorIs}medians of ${o.launches * o.blocks} blocks per figure ` +
       `(${o.launches} launches of each program, start-up and RSS after load once per launch), floor and ours ` +
       `interleaved; [range] = lowest and highest ratio of neighbouring blocks; CPU ratio = CPU time of the UI and web ` +
       `processes (and of the UI process alone), ours over the floor's, for the same blocks.\nload average ${loadAtStart.toFixed(1)} at the start, ` +

@@ -4,13 +4,21 @@
 //   echo    answers its payload as it came (JSON or raw bytes);
 //   stream  { channel, count, size, binary } sends `count` messages of `size`
 //           bytes over the channel from a worker thread, then ends it.
+//
+// `vireo-bench-app --page-scripts FILE` writes the bridge's initialisation
+// scripts, as this application installs them, to FILE (each followed by a
+// NUL byte) and exits: the bench floor can then run the same page scripts on
+// the bare engine.
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "murmurlet/config/context.hpp"
 #include "vireo/bridge/args.hpp"
 #include "vireo/bridge/channel.hpp"
+#include "vireo/bridge/scripts.hpp"
 #include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
 
@@ -72,6 +80,30 @@ bool route(vireo::shell::App& app, Invocation& invocation) {
     return false;
 }
 
+int write_page_scripts(const vireo::config::WindowConfig& window,
+                       const vireo::config::Config& config, const char* path) {
+    vireo::bridge::ScriptOptions options;
+    // The floor checks no key; any key of the real length will do.
+    options.invoke_key = std::string(32, 'k');
+    options.window_label = window.label;
+    options.webview_label = window.label;
+    options.freeze_prototype = config.app.security.freeze_prototype
+                                   ? vireo::bridge::FreezePrototype::on
+                                   : vireo::bridge::FreezePrototype::off;
+    options.zoom_hotkeys =
+        window.zoom_hotkeys_enabled ? vireo::bridge::ZoomHotkeys::on : vireo::bridge::ZoomHotkeys::off;
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& script : vireo::bridge::initialization_scripts(options)) {
+        out << script << '\0';
+    }
+    out.close();
+    if (!out) {
+        vireo::shell::report_fatal(std::string("cannot write ") + path);
+        return vireo::shell::kFatalStatus;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +119,9 @@ int main(int argc, char** argv) {
         return vireo::shell::kFatalStatus;
     }
     auto& window = context->config.app.windows.front();
+    if (argc == 3 && std::strcmp(argv[1], "--page-scripts") == 0) {
+        return write_page_scripts(window, context->config, argv[2]);
+    }
     window.url = vireo::config::PageLocation::classify(argc > 1 ? argv[1]
                                                                 : "http://localhost:3000/bench");
     window.title = "Vireo Bench";

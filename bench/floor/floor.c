@@ -20,7 +20,16 @@
  *                       when `id` is a number, window.__floorChannelOf(id, M):
  *                       the two-argument shape of the shell's channel scripts.
  *
- * Usage: vireo-bench-floor <url>
+ * With a second argument, the file of the bridge's initialisation scripts
+ * that `vireo-bench-app --page-scripts` writes, the floor runs the bridge's
+ * page scripts themselves: the page calls `invoke` as on the application,
+ * the scheme answers as above, and the page's `ipc` global posts straight to
+ *   handler "bridge"    which answers the fallback record's payload at once
+ *                       with window.__VIREO_INTERNALS__.runCallback(N, J),
+ *                       the application's callback script.
+ * What the application then spends beyond this floor is the shell's own.
+ *
+ * Usage: vireo-bench-floor <url> [bridge-scripts-file]
  */
 
 #include <gtk/gtk.h>
@@ -204,6 +213,63 @@ static void on_floor_message(WebKitUserContentManager *manager, WebKitJavascript
     g_object_unref(cmd);
 }
 
+static JSCContext *bridge_json; /* parses the bridge's fallback records */
+
+static void on_bridge_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+                              gpointer data) {
+    (void)manager;
+    (void)data;
+    JSCValue *value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char *text = jsc_value_to_string(value);
+    JSCValue *record = jsc_value_new_from_json(bridge_json, text);
+    g_free(text);
+    if (!record || !jsc_value_is_object(record)) {
+        if (record) g_object_unref(record);
+        return;
+    }
+    JSCValue *callback = jsc_value_object_get_property(record, "callback");
+    JSCValue *payload = jsc_value_object_get_property(record, "payload");
+    char *json = jsc_value_to_json(payload, 0);
+    GString *script = g_string_new(NULL);
+    g_string_printf(script, "window.__VIREO_INTERNALS__.runCallback(%u, %s)",
+                    (guint)jsc_value_to_double(callback), json ? json : "null");
+    evaluate(script->str, (gssize)script->len);
+    g_string_free(script, TRUE);
+    g_free(json);
+    g_object_unref(payload);
+    g_object_unref(callback);
+    g_object_unref(record);
+}
+
+static void add_script(WebKitUserContentManager *manager, const char *source) {
+    WebKitUserScript *script =
+        webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+/* The page's `ipc` global, then each NUL-ended script of the file. */
+static gboolean add_bridge_scripts(WebKitUserContentManager *manager, const char *file) {
+    gchar *contents = NULL;
+    gsize length = 0;
+    if (!g_file_get_contents(file, &contents, &length, NULL)) return FALSE;
+    webkit_user_content_manager_register_script_message_handler(manager, "bridge");
+    g_signal_connect(manager, "script-message-received::bridge", G_CALLBACK(on_bridge_message), NULL);
+    bridge_json = jsc_context_new();
+    add_script(manager,
+               "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage(m) {"
+               " window.webkit.messageHandlers.bridge.postMessage(m); } }) });");
+    for (gsize at = 0; at < length;) {
+        const char *script = contents + at;
+        add_script(manager, script);
+        at += strlen(script) + 1;
+    }
+    g_free(contents);
+    return TRUE;
+}
+
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     if (argc < 2) {
@@ -227,6 +293,10 @@ int main(int argc, char **argv) {
     g_signal_connect(manager, "script-message-received::ipcShaped", G_CALLBACK(on_ipc_message),
                      "window.__floorAnswerOf(0, ");
     g_signal_connect(manager, "script-message-received::floor", G_CALLBACK(on_floor_message), NULL);
+    if (argc > 2 && !add_bridge_scripts(manager, argv[2])) {
+        g_printerr("cannot read %s\n", argv[2]);
+        return 2;
+    }
 
     view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));
     g_object_unref(manager);
@@ -240,5 +310,6 @@ int main(int argc, char **argv) {
     webkit_web_view_load_uri(view, argv[1]);
     gtk_main();
     g_hash_table_destroy(parked);
+    if (bridge_json) g_object_unref(bridge_json);
     return 0;
 }
