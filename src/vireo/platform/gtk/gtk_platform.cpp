@@ -193,25 +193,26 @@ public:
     GtkPlatform& platform() const { return platform_; }
 
 private:
-    // The relay posts [senderUrl, message], both texts; anything else is
-    // not from it and is dropped.
+    // The relay posts one text: the sender's URL, a line feed, the message.
+    // Anything else is not from it and is dropped.
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* self = static_cast<GtkWebViewImpl*>(data);
         JSCValue* value = webkit_javascript_result_get_js_value(result);
-        if (!jsc_value_is_array(value) || !self->events_.ipc_message) return;
-        GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
-        if (!jsc_value_is_number(length.get()) || jsc_value_to_int32(length.get()) != 2) return;
-        GObjectPtr<JSCValue> sender(jsc_value_object_get_property_at_index(value, 0));
-        GObjectPtr<JSCValue> message(jsc_value_object_get_property_at_index(value, 1));
-        if (!jsc_value_is_string(sender.get()) || !jsc_value_is_string(message.get())) return;
-        GCharPtr sender_url(jsc_value_to_string(sender.get()));
-        // As bytes: the text may hold NUL characters.
-        GBytes* bytes = jsc_value_to_string_as_bytes(message.get());
+        if (!jsc_value_is_string(value) || !self->events_.ipc_message) return;
+        // As bytes: the message may hold NUL characters.
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize size = 0;
         const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        std::string text(chars ? chars : "", size);
+        std::string_view posted(chars ? chars : "", size);
+        const auto feed = posted.find('\n');
+        if (feed == std::string_view::npos) {
+            g_bytes_unref(bytes);
+            return;
+        }
+        std::string sender(posted.substr(0, feed));
+        std::string text(posted.substr(feed + 1));
         g_bytes_unref(bytes);
-        self->events_.ipc_message(std::move(text), std::string(sender_url.get()));
+        self->events_.ipc_message(std::move(text), std::move(sender));
     }
 
     GtkPlatform& platform_;

@@ -6,6 +6,8 @@
   document.addEventListener('__vireo_ipc_relay__', (event) => {
     const message = event.detail;
     if (typeof message !== 'string') return;
-    handler.postMessage([String(location.href), message]);
+    // One text: the URL, a line feed, the message. A serialized URL never
+    // holds a line feed, so the first one ends it.
+    handler.postMessage(String(location.href) + '\n' + message);
   }, true);
 })();
