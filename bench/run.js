@@ -23,6 +23,9 @@
 //                     beyond the bridge's page-side work and wire format.
 //                     Round-trip figures only (seq, flight16, echo1m,
 //                     echo10m, fallback); no memory run.
+//   --floor-scripts FILE  --bridge-floor with these page scripts instead (same
+//                     format: NUL-ended scripts): measures a change to the
+//                     page scripts against the application's unchanged ones.
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
@@ -56,6 +59,10 @@ function options(argv) {
     else if (a === '--no-memory') o.memory = false;
     else if (a === '--json') o.json = path.resolve(value());
     else if (a === '--bridge-floor') o.bridgeFloor = true;
+    else if (a === '--floor-scripts') {
+      o.bridgeFloor = true;
+      o.floorScripts = path.resolve(value());
+    }
     else if (a === '--only') {
       o.only = new Set(value().split(','));
       o.memory = o.only.has('memory');
@@ -357,7 +364,9 @@ async function main() {
   const display = await h.startDisplay();
   const server = await startBenchServer();
   const ctx = { o, display, server, pageScripts: null };
-  if (o.bridgeFloor) {
+  if (o.floorScripts) {
+    ctx.pageScripts = o.floorScripts;
+  } else if (o.bridgeFloor) {
     ctx.pageScripts = path.join(o.build, 'bridge-page-scripts.js');
     const made = require('node:child_process').spawnSync(path.join(o.build, 'vireo-bench-app'),
       ['--page-scripts', ctx.pageScripts], { env: { ...process.env, ...display.env }, encoding: 'utf8' });
