@@ -29,6 +29,7 @@
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -368,7 +369,7 @@ async function main() {
     ctx.pageScripts = o.floorScripts;
   } else if (o.bridgeFloor) {
     ctx.pageScripts = path.join(o.build, 'bridge-page-scripts.js');
-    const made = require('node:child_process').spawnSync(path.join(o.build, 'vireo-bench-app'),
+    const made = spawnSync(path.join(o.build, 'vireo-bench-app'),
       ['--page-scripts', ctx.pageScripts], { env: { ...process.env, ...display.env }, encoding: 'utf8' });
     if (made.status !== 0) throw new Error(`vireo-bench-app --page-scripts failed: ${made.stderr}`);
   }

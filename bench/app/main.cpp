@@ -18,9 +18,9 @@
 #include "murmurlet/config/context.hpp"
 #include "vireo/bridge/args.hpp"
 #include "vireo/bridge/channel.hpp"
-#include "vireo/bridge/scripts.hpp"
 #include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
+#include "vireo/shell/webview_bridge.hpp"
 
 namespace {
 
@@ -80,20 +80,11 @@ bool route(vireo::shell::App& app, Invocation& invocation) {
     return false;
 }
 
-int write_page_scripts(const vireo::config::WindowConfig& window,
-                       const vireo::config::Config& config, const char* path) {
-    vireo::bridge::ScriptOptions options;
+int write_page_scripts(const vireo::config::Config& config, const vireo::config::WindowConfig& window,
+                       const char* path) {
     // The floor checks no key; any key of the real length will do.
-    options.invoke_key = std::string(32, 'k');
-    options.window_label = window.label;
-    options.webview_label = window.label;
-    options.freeze_prototype = config.app.security.freeze_prototype
-                                   ? vireo::bridge::FreezePrototype::on
-                                   : vireo::bridge::FreezePrototype::off;
-    options.zoom_hotkeys =
-        window.zoom_hotkeys_enabled ? vireo::bridge::ZoomHotkeys::on : vireo::bridge::ZoomHotkeys::off;
     std::ofstream out(path, std::ios::binary);
-    for (const auto& script : vireo::bridge::initialization_scripts(options)) {
+    for (const auto& script : vireo::shell::initialization_scripts(config, window, std::string(32, 'k'))) {
         out << script << '\0';
     }
     out.close();
@@ -120,7 +111,7 @@ int main(int argc, char** argv) {
     }
     auto& window = context->config.app.windows.front();
     if (argc == 3 && std::strcmp(argv[1], "--page-scripts") == 0) {
-        return write_page_scripts(window, context->config, argv[2]);
+        return write_page_scripts(context->config, window, argv[2]);
     }
     window.url = vireo::config::PageLocation::classify(argc > 1 ? argv[1]
                                                                 : "http://localhost:3000/bench");

@@ -8,11 +8,17 @@
 namespace vireo::shell {
 
 std::vector<std::string> initialization_scripts(const App& app, const config::WindowConfig& config) {
+    return initialization_scripts(app.context().config, config, app.invoke_key());
+}
+
+std::vector<std::string> initialization_scripts(const config::Config& app_config,
+                                                const config::WindowConfig& config,
+                                                std::string invoke_key) {
     bridge::ScriptOptions options;
-    options.invoke_key = app.invoke_key();
+    options.invoke_key = std::move(invoke_key);
     options.window_label = config.label;
     options.webview_label = config.label;
-    options.freeze_prototype = app.context().config.app.security.freeze_prototype
+    options.freeze_prototype = app_config.app.security.freeze_prototype
                                    ? bridge::FreezePrototype::on
                                    : bridge::FreezePrototype::off;
     options.zoom_hotkeys =

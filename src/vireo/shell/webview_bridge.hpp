@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vireo/bridge/ipc_request.hpp"
+#include "vireo/config/context.hpp"
 #include "vireo/config/window_config.hpp"
 #include "vireo/platform/platform.hpp"
 
@@ -16,6 +17,10 @@ class App;
 // The bridge scripts of a web view, in installation order (after the
 // platform's own native-handler shim).
 std::vector<std::string> initialization_scripts(const App& app, const config::WindowConfig& config);
+// The same for any application configuration and invoke key.
+std::vector<std::string> initialization_scripts(const config::Config& app_config,
+                                                const config::WindowConfig& config,
+                                                std::string invoke_key);
 
 bridge::IpcRequest to_ipc_request(platform::SchemeRequest request);
 platform::SchemeResponse to_scheme_response(bridge::HttpAnswer answer);

@@ -203,16 +203,13 @@ private:
         GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize size = 0;
         const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        std::string_view posted(chars ? chars : "", size);
-        const auto feed = posted.find('\n');
-        if (feed == std::string_view::npos) {
-            g_bytes_unref(bytes);
-            return;
-        }
-        std::string sender(posted.substr(0, feed));
-        std::string text(posted.substr(feed + 1));
+        std::string posted(chars ? chars : "", size);
         g_bytes_unref(bytes);
-        self->events_.ipc_message(std::move(text), std::move(sender));
+        const auto feed = posted.find('\n');
+        if (feed == std::string::npos) return;
+        std::string sender = posted.substr(0, feed);
+        posted.erase(0, feed + 1);
+        self->events_.ipc_message(std::move(posted), std::move(sender));
     }
 
     GtkPlatform& platform_;
