@@ -8,7 +8,8 @@
 // `vireo-bench-app --page-scripts FILE` writes the bridge's initialisation
 // scripts, as this application installs them, to FILE (each followed by a
 // NUL byte) and exits: the bench floor can then run the same page scripts on
-// the bare engine.
+// the bare engine. With WEBKIT_INSPECTOR_HTTP_SERVER set (bench/profile), the
+// page can be inspected.
 
 #include <cstdlib>
 #include <cstring>
@@ -116,5 +117,7 @@ int main(int argc, char** argv) {
     window.url = vireo::config::PageLocation::classify(argc > 1 ? argv[1]
                                                                 : "http://localhost:3000/bench");
     window.title = "Vireo Bench";
+    // bench/profile serves WebKit's remote inspector; the page must let it in.
+    if (std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER") != nullptr) window.devtools = true;
     return builder->run(std::move(context).value());
 }

@@ -29,6 +29,9 @@
  *                       the application's callback script.
  * What the application then spends beyond this floor is the shell's own.
  *
+ * With WEBKIT_INSPECTOR_HTTP_SERVER set (bench/profile), the page can be
+ * inspected.
+ *
  * Usage: vireo-bench-floor <url> [bridge-scripts-file]
  */
 
@@ -300,6 +303,10 @@ int main(int argc, char **argv) {
 
     view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));
     g_object_unref(manager);
+    /* bench/profile serves WebKit's remote inspector; the page must let it in. */
+    if (g_getenv("WEBKIT_INSPECTOR_HTTP_SERVER")) {
+        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
+    }
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Vireo Bench Floor");
