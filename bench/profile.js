@@ -17,7 +17,8 @@
 //   --floor-scripts FILE   the floor, running these page scripts (the format
 //                     of vireo-bench-app --page-scripts; implies --floor)
 //   --bridge-floor    the floor, running the bridge's own page scripts
-//   --calls N         calls per block of the call figures (default 10000)
+//   --calls N         calls per block of the call figures (default 10000; a
+//                     profile of much more may not get through the inspector)
 //   --top N           rows per table (default 25)
 //   --build DIR       build directory (default build/bench)
 //   --json FILE       also write the raw samples
@@ -96,10 +97,18 @@ async function inspect() {
   let next = 1;
   return {
     events,
-    call(method, params = {}) {
+    call(method, params = {}, timeoutMs = 60000) {
       return new Promise((resolve, reject) => {
         const id = next++;
-        waiting.set(id, (answer) => (answer.error ? reject(new Error(`${method}: ${answer.error.message}`)) : resolve(answer.result)));
+        const timer = setTimeout(() => {
+          waiting.delete(id);
+          reject(new Error(`${method}: no answer within ${timeoutMs} ms`));
+        }, timeoutMs);
+        waiting.set(id, (answer) => {
+          clearTimeout(timer);
+          if (answer.error) reject(new Error(`${method}: ${answer.error.message}`));
+          else resolve(answer.result);
+        });
         const message = JSON.stringify({ id, method, params });
         ws.send(JSON.stringify({ id, method: 'Target.sendMessageToTarget', params: { targetId, message } }));
       });
@@ -151,7 +160,7 @@ async function main() {
       if (made.status !== 0) throw new Error(`vireo-bench-app --page-scripts failed: ${made.stderr}`);
     }
     const suite = o.figure.startsWith('fallback') ? 'fallback' : 'main';
-    const query = new URLSearchParams({ run: '1', suite, seq: o.calls, flight: 2 * o.calls });
+    const query = new URLSearchParams({ run: '1', suite, seq: o.calls, flight: o.calls });
     const args = [`http://localhost:3000/bench.html?${query}`];
     if (scripts) args.push(scripts);
     app = h.launchApp({ display, home, binary, args, env: { WEBKIT_INSPECTOR_HTTP_SERVER: INSPECTOR } });
@@ -171,7 +180,11 @@ async function main() {
     const started = Date.now();
     const profiled = await block();
     const wallMs = Date.now() - started;
-    await inspector.call('ScriptProfiler.stopTracking');
+    // A profile of some ten thousand samples or more does not get through
+    // the inspector's socket: neither the answer nor the profile comes.
+    await inspector.call('ScriptProfiler.stopTracking').catch((e) => {
+      throw new Error(`${e.message} (a profile this large may not get through; try fewer --calls)`);
+    });
     const done = await h.until('the profile', () => inspector.events.find((e) => e.method === 'ScriptProfiler.trackingComplete'), 60000);
     inspector.close();
     const traces = done.params.samples ? done.params.samples.stackTraces : [];
