@@ -32,6 +32,7 @@ const { startBenchServer } = require('./server.js');
 
 const ROOT = path.resolve(__dirname, '..');
 const INSPECTOR = '127.0.0.1:9222';
+const FIGURES = ['seq', 'seqShaped', 'fallback', 'fallbackShaped', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
 
 function options(argv) {
   const o = { build: path.join(ROOT, 'build/bench'), floor: false, scripts: null, bridge: false, calls: 10000, top: 25, json: null, figure: null };
@@ -58,6 +59,8 @@ function options(argv) {
     else o.figure = a;
   }
   if (!o.figure) throw new Error('usage: bench/profile [--floor | --bridge-floor | --floor-scripts FILE] [--calls N] FIGURE');
+  // The page would wait for good on a name it does not know.
+  if (!FIGURES.includes(o.figure)) throw new Error(`unknown figure ${o.figure} (one of ${FIGURES.join(', ')})`);
   return o;
 }
 
