@@ -183,8 +183,9 @@ async function main() {
     const started = Date.now();
     const profiled = await block();
     const wallMs = Date.now() - started;
-    // A profile of some ten thousand samples or more does not get through
-    // the inspector's socket: neither the answer nor the profile comes.
+    // A large profile does not get through the inspector's socket: neither
+    // the answer nor the profile comes (some 4,000 samples, 20,000 calls in
+    // flight, did not; 2,000 did).
     await inspector.call('ScriptProfiler.stopTracking').catch((e) => {
       throw new Error(`${e.message} (a profile this large may not get through; try fewer --calls)`);
     });
