@@ -24,40 +24,30 @@
 //   --json FILE       also write the raw samples
 'use strict';
 
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
+const { MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..');
 const INSPECTOR = '127.0.0.1:9222';
-const FIGURES = ['seq', 'seqShaped', 'fallback', 'fallbackShaped', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
+const FIGURES = [...MAIN_FIGURES, ...FALLBACK_FIGURES];
 
 function options(argv) {
   const o = { build: path.join(ROOT, 'build/bench'), floor: false, scripts: null, bridge: false, calls: 10000, top: 25, json: null, figure: null };
-  for (let i = 0; i < argv.length; i++) {
-    const a = argv[i];
-    const value = () => {
-      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
-      return argv[++i];
-    };
-    const count = () => {
-      const n = Number(value());
-      if (!Number.isInteger(n) || n < 1) throw new Error(`${a} needs a positive whole number`);
-      return n;
-    };
+  readOptions(argv, (a, take) => {
     if (a === '--floor') o.floor = true;
-    else if (a === '--floor-scripts') [o.floor, o.scripts] = [true, path.resolve(value())];
+    else if (a === '--floor-scripts') [o.floor, o.scripts] = [true, path.resolve(take.value())];
     else if (a === '--bridge-floor') [o.floor, o.bridge] = [true, true];
-    else if (a === '--calls') o.calls = count();
-    else if (a === '--top') o.top = count();
-    else if (a === '--build') o.build = path.resolve(value());
-    else if (a === '--json') o.json = path.resolve(value());
+    else if (a === '--calls') o.calls = take.count();
+    else if (a === '--top') o.top = take.count();
+    else if (a === '--build') o.build = path.resolve(take.value());
+    else if (a === '--json') o.json = path.resolve(take.value());
     else if (a.startsWith('--')) throw new Error(`unknown option ${a}`);
     else if (o.figure) throw new Error(`one figure only (${o.figure}, ${a})`);
     else o.figure = a;
-  }
+  });
   if (!o.figure) throw new Error('usage: bench/profile [--floor | --bridge-floor | --floor-scripts FILE] [--calls N] FIGURE');
   // The page would wait for good on a name it does not know.
   if (!FIGURES.includes(o.figure)) throw new Error(`unknown figure ${o.figure} (one of ${FIGURES.join(', ')})`);
@@ -156,13 +146,8 @@ async function main() {
   const home = h.makeHome();
   let app = null;
   try {
-    let scripts = o.scripts;
-    if (o.bridge) {
-      scripts = path.join(o.build, 'bridge-page-scripts.js');
-      const made = spawnSync(path.join(o.build, 'vireo-bench-app'), ['--page-scripts', scripts], { env: { ...process.env, ...display.env }, encoding: 'utf8' });
-      if (made.status !== 0) throw new Error(`vireo-bench-app --page-scripts failed: ${made.stderr}`);
-    }
-    const suite = o.figure.startsWith('fallback') ? 'fallback' : 'main';
+    const scripts = o.bridge ? writeBridgePageScripts(o.build, display) : o.scripts;
+    const suite = FALLBACK_FIGURES.includes(o.figure) ? 'fallback' : 'main';
     const query = new URLSearchParams({ run: '1', suite, seq: o.calls, flight: o.calls });
     const args = [`http://localhost:3000/bench.html?${query}`];
     if (scripts) args.push(scripts);

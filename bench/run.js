@@ -29,47 +29,37 @@
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
+const { MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..');
 
 function options(argv) {
   const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, settleS: 30, memory: true, only: null, json: null };
-  for (let i = 0; i < argv.length; i++) {
-    const a = argv[i];
-    const value = () => {
-      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
-      return argv[++i];
-    };
-    const count = () => {
-      const n = Number(value());
-      if (!Number.isInteger(n) || n < 1) throw new Error(`${a} needs a positive whole number`);
-      return n;
-    };
-    if (a === '--build') o.build = path.resolve(value());
-    else if (a === '--launches') o.launches = count();
-    else if (a === '--blocks') o.blocks = count();
-    else if (a === '--invokes') o.invokes = count();
-    else if (a === '--stream-mb') o.streamMb = count();
-    else if (a === '--settle-s') o.settleS = count();
+  readOptions(argv, (a, take) => {
+    if (a === '--build') o.build = path.resolve(take.value());
+    else if (a === '--launches') o.launches = take.count();
+    else if (a === '--blocks') o.blocks = take.count();
+    else if (a === '--invokes') o.invokes = take.count();
+    else if (a === '--stream-mb') o.streamMb = take.count();
+    else if (a === '--settle-s') o.settleS = take.count();
     else if (a === '--no-memory') o.memory = false;
-    else if (a === '--json') o.json = path.resolve(value());
+    else if (a === '--json') o.json = path.resolve(take.value());
     else if (a === '--bridge-floor') o.bridgeFloor = true;
     else if (a === '--floor-scripts') {
       o.bridgeFloor = true;
-      o.floorScripts = path.resolve(value());
+      o.floorScripts = path.resolve(take.value());
     }
     else if (a === '--only') {
-      o.only = new Set(value().split(','));
+      o.only = new Set(take.value().split(','));
       o.memory = o.only.has('memory');
     }
     else throw new Error(`unknown option ${a}`);
-  }
+  });
   if (o.bridgeFloor) {
     const allowed = ['seq', 'flight16', 'echo1m', 'echo10m', 'fallback'];
     const asked = o.only ? [...o.only] : allowed;
@@ -207,8 +197,6 @@ async function openPage(ctx, mode, suite, query = {}) {
 }
 
 const settle = () => h.sleep(1000);
-
-const MAIN = ['seq', 'seqShaped', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
 
 // Both programs stay open side by side (only one works at a time), and each
 // figure runs in blocks alternating between them, so that a change in the
@@ -368,10 +356,7 @@ async function main() {
   if (o.floorScripts) {
     ctx.pageScripts = o.floorScripts;
   } else if (o.bridgeFloor) {
-    ctx.pageScripts = path.join(o.build, 'bridge-page-scripts.js');
-    const made = spawnSync(path.join(o.build, 'vireo-bench-app'),
-      ['--page-scripts', ctx.pageScripts], { env: { ...process.env, ...display.env }, encoding: 'utf8' });
-    if (made.status !== 0) throw new Error(`vireo-bench-app --page-scripts failed: ${made.stderr}`);
+    ctx.pageScripts = writeBridgePageScripts(o.build, display);
   }
   const log = (text) => process.stderr.write(text + '\n');
   const began = Date.now();
@@ -382,8 +367,8 @@ async function main() {
       // Alternate which program goes first.
       const order = i % 2 ? ['ours', 'floor'] : ['floor', 'ours'];
       const pick = (names) => names.filter((name) => !o.only || o.only.has(name));
-      await pairRun(ctx, order, 'main', pick(MAIN), samples);
-      const fallback = pick(['fallback', 'fallbackShaped']);
+      await pairRun(ctx, order, 'main', pick(MAIN_FIGURES), samples);
+      const fallback = pick(FALLBACK_FIGURES);
       if (fallback.length) await pairRun(ctx, order, 'fallback', fallback, samples);
       log(`launch ${i + 1}/${o.launches} done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
     }
