@@ -17,7 +17,7 @@
 #include <string>
 
 #include "murmurlet/config/context.hpp"
-#include "vireo/bridge/args.hpp"
+#include "vireo/commands/command.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
@@ -25,40 +25,30 @@
 
 namespace {
 
-using vireo::bridge::Invocation;
-using vireo::bridge::Response;
-namespace args = vireo::bridge::args;
+using vireo::commands::Call;
+using vireo::commands::Outcome;
+using vireo::commands::RunsOn;
 
-bool echo(Invocation& invocation) {
-    if (auto* bytes = std::get_if<vireo::bridge::Bytes>(&invocation.body)) {
-        invocation.responder.respond(Response::ok_bytes(std::move(*bytes)));
-    } else {
-        invocation.responder.respond(Response::ok(std::get<vireo::bridge::Json>(invocation.body)));
-    }
-    return true;
+Outcome echo(Call& call) {
+    auto& body = call.invocation().body;
+    if (auto* bytes = std::get_if<vireo::bridge::Bytes>(&body)) return std::move(*bytes);
+    return std::move(std::get<vireo::bridge::Json>(body));
 }
 
-bool stream(vireo::shell::App& app, Invocation& invocation) {
-    auto count = args::get<std::uint32_t>(invocation, "stream", "count");
-    auto size = args::get<std::uint32_t>(invocation, "stream", "size");
-    auto binary = args::get<std::optional<bool>>(invocation, "stream", "binary");
-    for (const auto* failure : {count ? nullptr : &count.error(), size ? nullptr : &size.error(),
-                                binary ? nullptr : &binary.error()}) {
-        if (failure) {
-            invocation.responder.respond(Response::error_message(failure->message));
-            return true;
-        }
-    }
-    auto channel =
-        vireo::bridge::channel_argument("stream", invocation, "channel", app.channel_context());
-    if (!channel) {
-        invocation.responder.respond(Response::error_message(channel.error().message));
-        return true;
-    }
+Outcome stream(Call& call) {
+    auto count = call.arg<std::uint32_t>("count");
+    if (!count) return std::move(count).error();
+    auto size = call.arg<std::uint32_t>("size");
+    if (!size) return std::move(size).error();
+    auto binary = call.arg<std::optional<bool>>("binary");
+    if (!binary) return std::move(binary).error();
+    auto channel = vireo::bridge::channel_argument(call.command(), call.invocation(), "channel",
+                                                   call.app().channel_context());
+    if (!channel) return std::move(channel).error();
     const bool raw = binary->value_or(false);
     const std::uint32_t n = *count;
     const std::uint32_t bytes = *size;
-    app.platform().spawn([channel = std::move(channel).value(), n, bytes, raw]() mutable {
+    call.app().platform().spawn([channel = std::move(channel).value(), n, bytes, raw]() mutable {
         for (std::uint32_t i = 0; i < n; ++i) {
             if (raw) {
                 vireo::bridge::Bytes data(bytes, static_cast<std::uint8_t>(i));
@@ -71,14 +61,11 @@ bool stream(vireo::shell::App& app, Invocation& invocation) {
         }
         // Letting the last copy go sends the end message.
     });
-    invocation.responder.respond(Response::ok(nullptr));
-    return true;
+    return nullptr;
 }
 
-bool route(vireo::shell::App& app, Invocation& invocation) {
-    if (invocation.command == "echo") return echo(invocation);
-    if (invocation.command == "stream") return stream(app, invocation);
-    return false;
+vireo::commands::Table bench_commands() {
+    return {{"echo", RunsOn::main, echo}, {"stream", RunsOn::main, stream}};
 }
 
 int write_page_scripts(const vireo::config::Config& config, const vireo::config::WindowConfig& window,
@@ -104,7 +91,7 @@ int main(int argc, char** argv) {
         vireo::shell::report_fatal(builder.error().message);
         return vireo::shell::kFatalStatus;
     }
-    builder->invoke_handler(route);
+    builder->invoke_handler(vireo::commands::invoke_handler(bench_commands()));
     auto context = murmurlet::config::build_context();
     if (!context) {
         vireo::shell::report_fatal(context.error().message);

@@ -10,18 +10,21 @@
 
 #include "murmurlet/config/context.hpp"
 #include "vireo/bridge/channel.hpp"
+#include "vireo/commands/command.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 #include "vireo/shell/app.hpp"
 
 namespace {
 
-using vireo::bridge::Invocation;
-using vireo::bridge::Response;
-
-bool echo(vireo::shell::App&, Invocation& invocation) {
-    if (invocation.command != "echo") return false;
-    invocation.responder.respond(Response::ok(std::get<vireo::bridge::Json>(invocation.body)));
-    return true;
+// The bench application's echo, through the command layer as every command
+// goes.
+vireo::shell::InvokeHandler echo_handler() {
+    using vireo::commands::Call;
+    using vireo::commands::Outcome;
+    return vireo::commands::invoke_handler({
+        {"echo", vireo::commands::RunsOn::main,
+         [](Call& call) -> Outcome { return std::move(std::get<vireo::bridge::Json>(call.invocation().body)); }},
+    });
 }
 
 struct Running {
@@ -32,7 +35,7 @@ struct Running {
         platform = owned.get();
         platform->set_monitors({vireo::Monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1}});
         app = std::make_unique<vireo::shell::App>(std::move(owned), std::move(context).value(),
-                                                  "0123456789abcdefghij", echo);
+                                                  "0123456789abcdefghij", echo_handler());
         static_cast<void>(app->run([](vireo::shell::App&) { return vireo::Result<void>(); }));
     }
     vireo::platform::headless::HeadlessPlatform* platform;

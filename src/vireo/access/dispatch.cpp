@@ -1,22 +1,16 @@
 #include "vireo/access/dispatch.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <utility>
 
 #include "vireo/access/origin.hpp"
+#include "vireo/base/stderr_line.hpp"
 #include "vireo/brand.hpp"
 
 namespace vireo::access {
 
 namespace {
-
-void write_stderr_line(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
 
 DispatchOutcome refuse(const bridge::Responder& responder, DispatchOutcome outcome,
                        const std::string& text) {

@@ -17,10 +17,10 @@
 #include "vireo/config/context.hpp"
 #include "vireo/config/placement.hpp"
 #include "vireo/config/window_config.hpp"
+#include "vireo/platform/main_thread.hpp"
+#include "vireo/platform/task.hpp"
 
 namespace vireo::platform {
-
-using Task = std::function<void()>;
 
 // A request on a custom URL scheme, in platform-neutral form. `finish` may be
 // called once, from any thread; the backend answers on the main thread.
@@ -69,26 +69,65 @@ struct WebViewOptions {
     std::string app_identifier;
 };
 
+// Where a new window opens and how big its content is, in points.
+struct WindowGeometry {
+    LogicalSize inner_size;
+    std::optional<LogicalPosition> position;  // absent: the platform places it
+};
+
+// A native window. Every method runs on the main thread only. The shell
+// applies a window record through the setters (shell/window_state.cpp), the
+// same ones the window commands call, so there is one path for each piece of
+// window state; queries read the live window.
 class Window {
 public:
     virtual ~Window() = default;
+
     virtual double scale_factor() const = 0;
     virtual PhysicalSize inner_size() const = 0;
     virtual PhysicalPosition outer_position() const = 0;
+
+    virtual void set_title(const std::string& title) = 0;
+    virtual void set_decorated(bool decorated) = 0;
+    // What the window manager offers.
+    virtual void set_closable(bool closable) = 0;
+    virtual void set_minimizable(bool minimizable) = 0;
+    virtual void set_maximizable(bool maximizable) = 0;
+    // Whether the user may resize the window, and within which bounds any
+    // size (the user's or the content-size operation's) is kept.
+    virtual void set_resizable(bool resizable) = 0;
+    virtual void set_size_constraints(const config::SizeConstraints& constraints) = 0;
+    virtual void set_skip_taskbar(bool skip) = 0;
+    virtual void set_focusable(bool focusable) = 0;
+    // Keeping above wins over keeping below when both are asked for.
+    virtual void set_always_on_top(bool on_top) = 0;
+    virtual void set_always_on_bottom(bool on_bottom) = 0;
+    virtual void set_visible_on_all_workspaces(bool all) = 0;
+    virtual void set_maximized(bool maximized) = 0;
+    virtual void set_fullscreen(bool fullscreen) = 0;
+    // Nothing: follow the system.
+    virtual void set_theme(std::optional<config::Theme> theme) = 0;
+    // The pixels must outlive the window (the context's icon does).
+    virtual void set_icon(const config::Icon& icon) = 0;
+    virtual void set_position(LogicalPosition position) = 0;
     // Sets the content size in points. The backend keeps it within the
     // window's size constraints.
     virtual void set_content_size(LogicalSize size) = 0;
+    virtual void set_visible(bool visible) = 0;
+    // Brings the window to the front and gives it the keyboard focus.
+    virtual void focus() = 0;
+
     // The same close request as the window's close button.
     virtual void request_close() = 0;
     virtual void destroy() = 0;
 };
 
+// A web view. Every method runs on the main thread only.
 class WebView {
 public:
     virtual ~WebView() = default;
     virtual void load_url(const std::string& url) = 0;
     virtual std::string url() const = 0;
-    // Main thread only.
     virtual void evaluate_script(const std::string& script) = 0;
 };
 
@@ -106,17 +145,25 @@ public:
 
     // Queues a task to the main thread, in FIFO order; callable from any
     // thread, and from the main thread (it then runs after the current event).
-    virtual void post(Task task) = 0;
-    virtual bool on_main_thread() const = 0;
+    // Returns false, and drops the task, once the loop has ended: nothing
+    // would run it. Tasks still queued when the loop ends are destroyed
+    // without running.
+    virtual bool post(Task task) = 0;
     // Runs a task on a worker thread.
     virtual void spawn(Task task) = 0;
+    // Ends the loop for good, from the main thread, once the application is
+    // done with it: later posts are refused, queued main-thread tasks are
+    // destroyed unrun, and the call returns when every worker task has
+    // finished. A worker waiting for the main thread then gets its answer
+    // refused instead of waiting for good.
+    virtual void shut_down() = 0;
 
     // All monitors, the primary first.
     virtual std::vector<Monitor> monitors() = 0;
 
-    virtual Result<std::unique_ptr<Window>> create_window(const config::WindowConfig& config,
-                                                         const config::Placement& placement,
-                                                         const config::Icon* icon,
+    // A window with its first geometry and nothing else applied: the shell
+    // applies the rest of the record through the window's setters.
+    virtual Result<std::unique_ptr<Window>> create_window(const WindowGeometry& geometry,
                                                          WindowEvents events) = 0;
     virtual Result<std::unique_ptr<WebView>> create_webview(Window& window,
                                                            const WebViewOptions& options,

@@ -1,29 +1,25 @@
 #include "vireo/shell/app.hpp"
 
-#include <cassert>
+#include <algorithm>
 #include <utility>
-
-#include "vireo/bridge/fallback.hpp"
 
 #include "vireo/brand.hpp"
 #include "vireo/config/placement.hpp"
 #include "vireo/shell/fatal.hpp"
 #include "vireo/shell/webview_bridge.hpp"
+#include "vireo/shell/window_state.hpp"
 
 namespace vireo::shell {
 
-struct App::Entry {
-    std::string label;
-    std::unique_ptr<platform::Window> window;
-    std::unique_ptr<platform::WebView> webview;
-};
-
 App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
-         std::string invoke_key, Router router)
+         std::string invoke_key, InvokeHandler handler)
     : platform_(std::move(platform)), context_(std::move(context)),
-      invoke_key_(std::move(invoke_key)), router_(std::move(router)),
+      invoke_key_(std::move(invoke_key)), handler_(std::move(handler)),
       base_url_(config::base_url(context_.config.build)),
-      channel_queue_(std::make_shared<bridge::ChannelDataQueue>()) {
+      channel_queue_(std::make_shared<bridge::ChannelDataQueue>()),
+      scripts_(*platform_, [this](std::string_view label, const std::string& script) {
+          return evaluate_now(label, script);
+      }) {
     if (!context_.authority) {
         // A context without access data admits nothing but the bridge's own
         // channel fetch.
@@ -45,6 +41,9 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
 }
 
 App::~App() {
+    // Worker tasks may still reach into the application: let them finish
+    // (with the loop out of their reach) before anything here goes.
+    platform_->shut_down();
     // Web views go before their windows.
     for (auto& [label, entry] : windows_) entry->webview.reset();
     windows_.clear();
@@ -84,9 +83,10 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     platform::WindowEvents window_events;
     window_events.close_requested = [] { return false; };
     window_events.destroyed = [this, label] { on_window_destroyed(label); };
-    auto window = platform_->create_window(config, placement, &context_.default_window_icon,
+    auto window = platform_->create_window({placement.inner_size, placement.position},
                                            std::move(window_events));
     if (!window) return std::move(window).error();
+    apply_window_record(**window, config, &context_.default_window_icon);
 
     auto url = config::page_url(config.url, context_.config.build);
     if (!url) return std::move(url).error();
@@ -112,16 +112,25 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     };
     auto webview = platform_->create_webview(**window, options, std::move(events));
     if (!webview) return std::move(webview).error();
+    show_window(**window, config);
 
-    auto entry = std::make_unique<Entry>();
+    auto entry = std::make_unique<WindowEntry>();
     entry->label = label;
+    entry->config = &config;
     entry->window = std::move(window).value();
     entry->webview = std::move(webview).value();
     windows_[label] = std::move(entry);
+    std::lock_guard lock(labels_mutex_);
+    labels_.push_back(label);
     return {};
 }
 
 void App::on_window_destroyed(const std::string& label) {
+    {
+        // From now on no thread can queue work for it.
+        std::lock_guard lock(labels_mutex_);
+        labels_.erase(std::remove(labels_.begin(), labels_.end(), label), labels_.end());
+    }
     // The platform is inside the window's own destroy handler: let go of the
     // entry once that handler has returned.
     platform_->post([this, label] {
@@ -134,193 +143,77 @@ void App::on_window_destroyed(const std::string& label) {
     });
 }
 
+WindowEntry* App::find(std::string_view label) {
+    platform::require_main_thread("App::find");
+    auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
 bool App::has_window(std::string_view label) const {
-    assert(platform_->on_main_thread());
-    return windows_.find(label) != windows_.end();
+    std::lock_guard lock(labels_mutex_);
+    return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
+}
+
+std::vector<std::string> App::window_labels() const {
+    std::lock_guard lock(labels_mutex_);
+    std::vector<std::string> labels = labels_;
+    std::sort(labels.begin(), labels.end());
+    return labels;
 }
 
 std::optional<std::string> App::window_of(std::string_view webview_label) const {
-    auto found = windows_.find(webview_label);
-    if (found == windows_.end()) return std::nullopt;
-    return found->second->label;
+    // Each web view sits in the window of the same label.
+    if (!has_window(webview_label)) return std::nullopt;
+    return std::string(webview_label);
+}
+
+bool App::with_window(std::string label, std::function<void(WindowEntry*)> task) {
+    if (platform::on_main_thread()) {
+        task(find(label));
+        return true;
+    }
+    return platform_->post([this, label = std::move(label), task = std::move(task)] { task(find(label)); });
 }
 
 bool App::set_inner_size(std::string_view label, SizeRequest size) {
-    auto apply = [this, label = std::string(label), size] {
-        auto found = windows_.find(label);
-        if (found == windows_.end()) return;
-        const LogicalSize points = size.to_logical(found->second->window->scale_factor());
+    if (platform::on_main_thread() && find(label) == nullptr) return false;
+    return with_window(std::string(label), [this, size](WindowEntry* entry) {
+        if (entry == nullptr) return;
+        const LogicalSize points = size.to_logical(entry->window->scale_factor());
         // The window takes its new size after the current event, so the
         // answer can reach the page first.
-        platform_->post([this, label, points] {
-            auto again = windows_.find(label);
-            if (again != windows_.end()) again->second->window->set_content_size(points);
-        });
-    };
-    if (platform_->on_main_thread()) {
-        if (windows_.find(label) == windows_.end()) return false;
-        apply();
-    } else {
-        platform_->post(std::move(apply));
-    }
-    return true;
+        static_cast<void>(platform_->post([this, label = entry->label, points] {
+            static_cast<void>(with_window(label, [points](WindowEntry* again) {
+                if (again) again->window->set_content_size(points);
+            }));
+        }));
+    });
 }
 
 bool App::evaluate_script(std::string_view label, std::string script) {
-    return evaluate(label, std::move(script), false);
+    return evaluate(label, std::move(script), ScriptQueue::Joining::alone);
 }
 
 bool App::evaluate_bridge_script(std::string_view label, std::string script,
                                  bridge::ScriptDelivery delivery) {
-    return evaluate(label, std::move(script), delivery == bridge::ScriptDelivery::joined);
+    return evaluate(label, std::move(script),
+                    delivery == bridge::ScriptDelivery::joined ? ScriptQueue::Joining::joinable
+                                                               : ScriptQueue::Joining::alone);
 }
 
 bool App::evaluate_now(std::string_view label, const std::string& script) {
-    auto found = windows_.find(label);
-    if (found == windows_.end()) return false;
-    found->second->webview->evaluate_script(script);
+    WindowEntry* entry = find(label);
+    if (entry == nullptr) return false;
+    entry->webview->evaluate_script(script);
     return true;
 }
 
-bool App::evaluate(std::string_view label, std::string script, bool joinable) {
-    if (platform_->on_main_thread()) return evaluate_now(label, script);
-    bool post = false;
-    {
-        std::lock_guard lock(script_mutex_);
-        queued_scripts_.push_back({std::string(label), std::move(script), joinable});
-        post = !std::exchange(flush_posted_, true);
-    }
-    if (post) platform_->post([this] { flush_scripts(); });
-    return true;
-}
-
-namespace {
-
-// A batch is evaluated and the next one begun when another script would take
-// it above this many bytes or scripts, so that the page gets its turn between
-// batches.
-constexpr std::size_t kScriptBatchBytes = 256 * 1024;
-constexpr std::size_t kScriptBatchCount = 256;
-
-}  // namespace
-
-void App::flush_scripts() {
-    std::vector<QueuedScript> queued;
-    {
-        std::lock_guard lock(script_mutex_);
-        queued.swap(queued_scripts_);
-        flush_posted_ = false;
-    }
-    // A lone script goes as it came; two or more are joined, each in its
-    // own try block.
-    std::string_view batch_label;
-    std::string first;
-    std::string batch;
-    std::size_t batched = 0;
-    auto append = [&batch](const std::string& script) {
-        batch += "try { ";
-        batch += script;
-        batch += "\n} catch (e) { console.error(e) }\n";
-    };
-    auto finish_batch = [&] {
-        if (batched == 1) evaluate_now(batch_label, first);
-        if (batched > 1) evaluate_now(batch_label, batch);
-        first.clear();
-        batch.clear();
-        batched = 0;
-    };
-    for (auto& item : queued) {
-        if (!item.joinable) {
-            finish_batch();
-            evaluate_now(item.label, item.script);
-            continue;
-        }
-        const std::size_t size = (batched == 1 ? first.size() : batch.size()) + item.script.size();
-        const bool full = size > kScriptBatchBytes || batched == kScriptBatchCount;
-        if (batched > 0 && (item.label != batch_label || full)) finish_batch();
-        batch_label = item.label;
-        if (batched == 0) {
-            first = std::move(item.script);
-        } else {
-            if (batched == 1) append(first);
-            append(item.script);
-        }
-        ++batched;
-    }
-    finish_batch();
-}
-
-bridge::ChannelContext App::channel_context() {
-    bridge::ScriptEvaluator evaluate = [this](std::string_view label, std::string script,
-                                              bridge::ScriptDelivery delivery) -> Result<void> {
-        if (!evaluate_bridge_script(label, std::move(script), delivery)) {
-            return make_error("web view `" + std::string(label) + "` not found");
-        }
-        return {};
-    };
-    return bridge::ChannelContext{std::move(evaluate), channel_queue_};
-}
-
-void App::register_group(std::string name, access::GroupHandler handler) {
-    groups_[std::move(name)] = std::move(handler);
-}
-
-void App::on_ipc_request(const std::string& label, platform::SchemeRequest request,
-                         platform::SchemeResponder respond) {
-    const auto state = windows_.count(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_ipc_request(to_ipc_request(std::move(request)), state);
-    if (auto* answer = std::get_if<bridge::HttpAnswer>(&outcome)) {
-        respond(to_scheme_response(std::move(*answer)));
-        return;
-    }
-    auto invocation = std::get<bridge::Invocation>(std::move(outcome));
-    invocation.webview_label = label;
-    invocation.responder = bridge::make_ipc_responder(
-        [respond = std::move(respond)](bridge::HttpAnswer answer) {
-            respond(to_scheme_response(std::move(answer)));
-        });
-    dispatch(std::move(invocation));
-}
-
-void App::on_ipc_message(const std::string& label, std::string text, std::string sender_url) {
-    const auto state = windows_.count(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_fallback_message(text, sender_url, state);
-    if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
-        static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
-        return;
-    }
-    auto* invocation = std::get_if<bridge::Invocation>(&outcome);
-    if (!invocation) return;
-    invocation->webview_label = label;
-    invocation->responder = bridge::make_fallback_responder(channel_context().evaluate, label,
-                                                            invocation->callback, invocation->error);
-    dispatch(std::move(*invocation));
-}
-
-void App::on_app_request(const std::string& label, platform::SchemeRequest request,
-                         platform::SchemeResponder respond) {
-    std::string origin;
-    if (auto found = windows_.find(label); found != windows_.end()) {
-        if (auto page = url::parse(found->second->webview->url())) origin = page->origin();
-    }
-    respond(serve_asset(context_.assets, request.uri, origin));
-}
-
-void App::dispatch(bridge::Invocation invocation) {
-    access::DispatchEnvironment env{
-        .invoke_key = invoke_key_,
-        .authority = *context_.authority,
-        .base_url = base_url_,
-        .extra_schemes = {},
-        .window_of = [this](std::string_view webview) { return window_of(webview); },
-        .find_group = [this](std::string_view group) -> const access::GroupHandler* {
-            auto found = groups_.find(group);
-            return found == groups_.end() ? nullptr : &found->second;
-        },
-        .router = [this](bridge::Invocation& call) { return router_(*this, call); },
-        .diagnostics = {},
-    };
-    static_cast<void>(access::authorize_and_dispatch(std::move(invocation), env));
+bool App::evaluate(std::string_view label, std::string script, ScriptQueue::Joining joining) {
+    if (platform::on_main_thread()) return evaluate_now(label, script);
+    // A web view that is gone already fails here; one that goes while the
+    // script waits drops it on the main thread.
+    if (!has_window(label)) return false;
+    return scripts_.push(label, std::move(script), joining);
 }
 
 }  // namespace vireo::shell

@@ -4,34 +4,49 @@
 // the main thread unless a method says otherwise.
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "vireo/access/dispatch.hpp"
 #include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
-#include "vireo/access/dispatch.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/platform/platform.hpp"
+#include "vireo/shell/script_queue.hpp"
 
 namespace vireo::shell {
 
 class App;
 
-// The application's own command handler: returns true when it took the
-// invocation and answered it.
-using Router = std::function<bool(App& app, bridge::Invocation& invocation)>;
+// The application's own handler for bare command names: returns true when it
+// took the invocation (and answers it, now or later).
+using InvokeHandler = std::function<bool(App& app, bridge::Invocation& invocation)>;
 using SetupHook = std::function<Result<void>(App& app)>;
+
+// One window and the web view it shows, under one label.
+struct WindowEntry {
+    std::string label;
+    const config::WindowConfig* config = nullptr;  // the record it was made from
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<platform::WebView> webview;
+};
+
+// The texts a worker gets when the main thread can no longer be reached.
+inline constexpr std::string_view kSendFailedText = "runtime error: failed to send message to the webview";
+inline constexpr std::string_view kReceiveFailedText = "runtime error: failed to receive message from webview";
 
 class App {
 public:
     App(std::unique_ptr<platform::Platform> platform, config::Context context,
-        std::string invoke_key, Router router);
+        std::string invoke_key, InvokeHandler handler);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -45,6 +60,23 @@ public:
     const std::string& invoke_key() const { return invoke_key_; }
 
     bool has_window(std::string_view label) const;
+    // Labels of every window, in label order.
+    std::vector<std::string> window_labels() const;
+
+    // The one way from any thread to a window: runs `task` on the main thread
+    // with the entry labelled `label` as it is when the task runs, or with
+    // null when there is none by then (a late task does nothing harmful).
+    // On the main thread the task runs at once. Returns false when the loop
+    // can no longer be reached.
+    bool with_window(std::string label, std::function<void(WindowEntry*)> task);
+
+    // From a worker: asks the main thread for `query(entry)` and waits for
+    // the answer. Nothing when the window is gone; the runtime-error texts
+    // when the loop can no longer be reached or dropped the question.
+    template <class Query>
+    auto ask_window(std::string label, Query query)
+        -> Result<std::optional<std::invoke_result_t<Query&, WindowEntry&>>>;
+
     // Sends a set-inner-size request to the window labelled `label`; callable
     // from any thread. Returns false when it could not be delivered.
     bool set_inner_size(std::string_view label, SizeRequest size);
@@ -53,12 +85,8 @@ public:
     // (queued to the main thread). Returns false when the web view is gone.
     bool evaluate_script(std::string_view label, std::string script);
 
-    // The same for a script the bridge wrote: one expression (a callback,
-    // channel or console script). Joined scripts queued from other threads
-    // for the same web view that meet in one turn of the loop are evaluated
-    // as one script, each in its own try block, so that a page callback that
-    // throws does not stop the ones after it. Order is kept with every other
-    // queued script.
+    // The same for a script the bridge wrote (a callback, channel or console
+    // script); see ScriptQueue for how such scripts are joined.
     bool evaluate_bridge_script(std::string_view label, std::string script,
                                 bridge::ScriptDelivery delivery = bridge::ScriptDelivery::joined);
 
@@ -85,41 +113,53 @@ public:
                         platform::SchemeResponder respond);
 
 private:
-    struct Entry;
-
     Result<void> create_windows();
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);
     void dispatch(bridge::Invocation invocation);
-    bool evaluate(std::string_view label, std::string script, bool joinable);
+    WindowEntry* find(std::string_view label);
     // Main thread: evaluates in the web view, or returns false when it is gone.
     bool evaluate_now(std::string_view label, const std::string& script);
-    void flush_scripts();
-
-    // Scripts queued from other threads, in order, and whether a flush of
-    // them is already posted to the main thread.
-    struct QueuedScript {
-        std::string label;
-        std::string script;
-        bool joinable;
-    };
-    std::mutex script_mutex_;
-    std::vector<QueuedScript> queued_scripts_;
-    bool flush_posted_ = false;
+    bool evaluate(std::string_view label, std::string script, ScriptQueue::Joining joining);
 
     std::unique_ptr<platform::Platform> platform_;
     config::Context context_;
     std::string invoke_key_;
-    Router router_;
+    InvokeHandler handler_;
     url::Url base_url_;
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
+    ScriptQueue scripts_;
     std::map<std::string, access::GroupHandler, std::less<>> groups_;
-    std::map<std::string, std::unique_ptr<Entry>, std::less<>> windows_;
+    std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+    // Labels of the live windows, readable from any thread.
+    mutable std::mutex labels_mutex_;
+    std::vector<std::string> labels_;
     int status_ = 0;
 };
 
+template <class Query>
+auto App::ask_window(std::string label, Query query)
+    -> Result<std::optional<std::invoke_result_t<Query&, WindowEntry&>>> {
+    using Value = std::invoke_result_t<Query&, WindowEntry&>;
+    using Answer = std::optional<Value>;
+    // The promise travels with the task: a task destroyed unrun (the loop
+    // ended with it queued) breaks it, and the worker hears so.
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answer = promise->get_future();
+    const bool sent = with_window(std::move(label), [promise, query = std::move(query)](WindowEntry* entry) mutable {
+        promise->set_value(entry ? Answer(query(*entry)) : Answer());
+    });
+    if (!sent) return make_error(std::string(kSendFailedText));
+    promise.reset();
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return make_error(std::string(kReceiveFailedText));
+    }
+}
+
 // The shell builder: draws the invoke key when created, takes the setup hook
-// and the router, and runs the application with a context.
+// and the invoke handler, and runs the application with a context.
 class Builder {
 public:
     // Fails when the entropy source fails.
@@ -129,8 +169,8 @@ public:
         setup_ = std::move(hook);
         return *this;
     }
-    Builder& invoke_handler(Router router) {
-        router_ = std::move(router);
+    Builder& invoke_handler(InvokeHandler handler) {
+        handler_ = std::move(handler);
         return *this;
     }
     const std::string& invoke_key() const { return invoke_key_; }
@@ -144,7 +184,7 @@ private:
 
     std::string invoke_key_;
     SetupHook setup_ = [](App&) { return Result<void>(); };
-    Router router_ = [](App&, bridge::Invocation&) { return false; };
+    InvokeHandler handler_ = [](App&, bridge::Invocation&) { return false; };
 };
 
 }  // namespace vireo::shell

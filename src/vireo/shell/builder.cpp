@@ -17,7 +17,7 @@ int Builder::run(config::Context context) {
         report_fatal(std::string(brand::kRunFailedMessage) + ": " + platform.error().message);
         return kFatalStatus;
     }
-    App app(std::move(platform).value(), std::move(context), invoke_key_, std::move(router_));
+    App app(std::move(platform).value(), std::move(context), invoke_key_, std::move(handler_));
     return app.run(std::move(setup_));
 }
 

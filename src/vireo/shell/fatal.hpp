@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "vireo/base/stderr_line.hpp"
+
 namespace vireo::shell {
 
 inline constexpr int kFatalStatus = 101;
@@ -11,7 +13,6 @@ inline constexpr int kFatalStatus = 101;
 // Writes the fatal-failure report for the calling thread.
 void report_fatal(std::string_view text);
 
-// Writes a line to standard error, unbuffered and in one write.
-void write_stderr_line(std::string_view text);
+using vireo::write_stderr_line;
 
 }  // namespace vireo::shell

@@ -25,9 +25,4 @@ std::vector<std::string> initialization_scripts(const config::Config& app_config
 bridge::IpcRequest to_ipc_request(platform::SchemeRequest request);
 platform::SchemeResponse to_scheme_response(bridge::HttpAnswer answer);
 
-// The answer of the application scheme, which serves the embedded asset
-// bundle. `page_origin` is the origin of the page in the requesting web view.
-platform::SchemeResponse serve_asset(const config::Assets& assets, const std::string& uri,
-                                     const std::string& page_origin);
-
 }  // namespace vireo::shell

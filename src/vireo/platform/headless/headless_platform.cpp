@@ -1,16 +1,17 @@
 #include "vireo/platform/headless/headless_platform.hpp"
 
 #include <algorithm>
-#include <cassert>
-#include <cmath>
+#include <utility>
 
 namespace vireo::platform::headless {
 
 HeadlessPlatform::HeadlessPlatform() {
+    set_main_thread();
     monitors_.push_back(Monitor{"headless", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1.0});
+    for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { worker_loop(); });
 }
 
-HeadlessPlatform::~HeadlessPlatform() = default;
+HeadlessPlatform::~HeadlessPlatform() { shut_down(); }
 
 int HeadlessPlatform::run(Task launched) {
     post(std::move(launched));
@@ -19,29 +20,28 @@ int HeadlessPlatform::run(Task launched) {
 }
 
 int HeadlessPlatform::run_pending() {
+    require_main_thread("HeadlessPlatform::run_pending");
     int count = 0;
     while (!exited_) {
         Task task;
-        bool worker = false;
         {
-            std::lock_guard lock(mutex_);
-            if (!main_queue_.empty()) {
-                task = std::move(main_queue_.front());
-                main_queue_.pop_front();
-            } else if (!worker_queue_.empty()) {
-                task = std::move(worker_queue_.front());
-                worker_queue_.pop_front();
-                worker = true;
-            } else {
-                break;
-            }
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] {
+                return !main_queue_.empty() || (worker_queue_.empty() && busy_workers_ == 0);
+            });
+            if (main_queue_.empty()) break;
+            task = std::move(main_queue_.front());
+            main_queue_.pop_front();
         }
-        in_worker_ = worker;
-        task();
-        in_worker_ = false;
+        run_task(task);
         ++count;
     }
     return count;
+}
+
+std::size_t HeadlessPlatform::queued_main_tasks() {
+    std::lock_guard lock(mutex_);
+    return main_queue_.size();
 }
 
 void HeadlessPlatform::terminate() {
@@ -52,33 +52,93 @@ void HeadlessPlatform::terminate() {
 void HeadlessPlatform::exit(int code) {
     exit_code_ = code;
     exited_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    drop_main_queue();
 }
 
-void HeadlessPlatform::post(Task task) {
-    std::lock_guard lock(mutex_);
-    main_queue_.push_back(std::move(task));
+void HeadlessPlatform::drop_main_queue() {
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(main_queue_);
+    }
 }
 
-bool HeadlessPlatform::on_main_thread() const { return !in_worker_; }
+bool HeadlessPlatform::post(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ended_) return false;
+        main_queue_.push_back(std::move(task));
+    }
+    changed_.notify_all();
+    return true;
+}
 
 void HeadlessPlatform::spawn(Task task) {
-    std::lock_guard lock(mutex_);
-    worker_queue_.push_back(std::move(task));
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        worker_queue_.push_back(std::move(task));
+    }
+    changed_.notify_all();
 }
 
-Result<std::unique_ptr<Window>> HeadlessPlatform::create_window(const config::WindowConfig& config,
-                                                               const config::Placement& placement,
-                                                               const config::Icon* icon,
+void HeadlessPlatform::worker_loop() {
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || !worker_queue_.empty(); });
+            if (worker_queue_.empty()) return;
+            task = std::move(worker_queue_.front());
+            worker_queue_.pop_front();
+            ++busy_workers_;
+        }
+        run_task(task);
+        task = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            --busy_workers_;
+        }
+        changed_.notify_all();
+    }
+}
+
+void HeadlessPlatform::shut_down() {
+    {
+        std::lock_guard lock(mutex_);
+        if (workers_.empty()) return;
+        ended_ = true;
+    }
+    drop_main_queue();
+    // Queued worker tasks still run: each ends its call, now with the loop
+    // out of reach.
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& worker : workers_) worker.join();
+    workers_.clear();
+    // A worker may have posted after the queue was dropped; nothing runs it.
+    drop_main_queue();
+}
+
+Result<std::unique_ptr<Window>> HeadlessPlatform::create_window(const WindowGeometry& geometry,
                                                                WindowEvents events) {
+    require_main_thread("HeadlessPlatform::create_window");
     const double scale = monitors_.empty() ? 1.0 : monitors_.front().scale_factor;
-    auto window = std::make_unique<HeadlessWindow>(*this, config, placement, icon, scale,
-                                                   std::move(events));
+    auto window = std::make_unique<HeadlessWindow>(*this, geometry, scale, std::move(events));
     windows_.push_back(window.get());
     return std::unique_ptr<Window>(std::move(window));
 }
 
 Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window&, const WebViewOptions& options,
                                                                  WebViewEvents events) {
+    require_main_thread("HeadlessPlatform::create_webview");
     auto webview = std::make_unique<HeadlessWebView>(*this, options, std::move(events));
     webview->load_url(options.url);
     webviews_.push_back(webview.get());
@@ -91,55 +151,6 @@ void HeadlessPlatform::forget(HeadlessWindow* window) {
 
 void HeadlessPlatform::forget(HeadlessWebView* webview) {
     webviews_.erase(std::remove(webviews_.begin(), webviews_.end(), webview), webviews_.end());
-}
-
-HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const config::WindowConfig& config,
-                               const config::Placement& placement, const config::Icon* icon,
-                               double scale, WindowEvents events)
-    : platform_(platform), config_(config), size_(placement.inner_size),
-      position_(placement.position), icon_(icon), scale_(scale), events_(std::move(events)) {}
-
-HeadlessWindow::~HeadlessWindow() { platform_.forget(this); }
-
-PhysicalSize HeadlessWindow::inner_size() const {
-    return {static_cast<std::uint32_t>(std::lround(size_.width * scale_)),
-            static_cast<std::uint32_t>(std::lround(size_.height * scale_))};
-}
-
-PhysicalPosition HeadlessWindow::outer_position() const {
-    const auto p = position_.value_or(LogicalPosition{});
-    return {static_cast<std::int32_t>(std::lround(p.x * scale_)),
-            static_cast<std::int32_t>(std::lround(p.y * scale_))};
-}
-
-void HeadlessWindow::set_content_size(LogicalSize size) {
-    assert(platform_.on_main_thread());
-    size_requests_.push_back(size);
-    config::SizeConstraints::of(config_).clamp(size.width, size.height);
-    size_ = size;
-}
-
-void HeadlessWindow::request_close() {
-    if (destroyed_) return;
-    if (events_.close_requested && events_.close_requested()) return;
-    destroy();
-}
-
-void HeadlessWindow::destroy() {
-    if (destroyed_) return;
-    destroyed_ = true;
-    if (events_.destroyed) events_.destroyed();
-}
-
-HeadlessWebView::HeadlessWebView(HeadlessPlatform& platform, WebViewOptions options,
-                                 WebViewEvents events)
-    : platform_(platform), options_(std::move(options)), events_(std::move(events)) {}
-
-HeadlessWebView::~HeadlessWebView() { platform_.forget(this); }
-
-void HeadlessWebView::evaluate_script(const std::string& script) {
-    assert(platform_.on_main_thread());
-    evaluated_.push_back(script);
 }
 
 }  // namespace vireo::platform::headless

@@ -1,33 +1,40 @@
 #pragma once
 // A deterministic in-process platform for tests: scripted monitors, a main
 // loop the test drives, windows that keep their state, web views that record
-// what the shell evaluates in them. It is a test double, never a product path.
+// what the shell evaluates in them. Worker tasks run on real threads, and
+// every toolkit-shaped call checks that it is made on the main thread, as
+// the GTK backend does. It is a test double, never a product path.
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "vireo/platform/headless/headless_webview.hpp"
+#include "vireo/platform/headless/headless_window.hpp"
 #include "vireo/platform/platform.hpp"
 
 namespace vireo::platform::headless {
 
-class HeadlessWindow;
-class HeadlessWebView;
-
 class HeadlessPlatform final : public Platform {
 public:
+    // The constructing thread becomes the main thread.
     HeadlessPlatform();
     ~HeadlessPlatform() override;
 
     // Test controls.
     void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
-    // Runs queued main-thread tasks and worker tasks until both queues are
-    // empty (or the loop was told to exit). Returns the number of tasks run.
+    // Runs queued main-thread tasks, and waits for worker tasks, until no
+    // task is queued or running anywhere (or the loop was told to exit).
+    // Returns the number of main-thread tasks run.
     int run_pending();
     // Sends the platform's termination request, as SIGTERM would.
     void terminate();
     bool exited() const { return exited_; }
+    // Main-thread tasks queued and not yet run; callable from any thread.
+    std::size_t queued_main_tasks();
     int exit_code() const { return exit_code_; }
     const std::vector<HeadlessWindow*>& windows() const { return windows_; }
     const std::vector<HeadlessWebView*>& webviews() const { return webviews_; }
@@ -36,13 +43,11 @@ public:
     int run(Task launched) override;
     void exit(int code) override;
     void on_terminate(Task handler) override { terminate_ = std::move(handler); }
-    void post(Task task) override;
-    bool on_main_thread() const override;
+    bool post(Task task) override;
     void spawn(Task task) override;
+    void shut_down() override;
     std::vector<Monitor> monitors() override { return monitors_; }
-    Result<std::unique_ptr<Window>> create_window(const config::WindowConfig& config,
-                                                 const config::Placement& placement,
-                                                 const config::Icon* icon,
+    Result<std::unique_ptr<Window>> create_window(const WindowGeometry& geometry,
                                                  WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
                                                    WebViewEvents events) override;
@@ -51,73 +56,26 @@ public:
     void forget(HeadlessWebView* webview);
 
 private:
+    static constexpr int kWorkers = 2;
+    void worker_loop();
+    // Destroys the queued main-thread tasks, outside the lock: a task may
+    // own the last reference to something whose destructor wakes a worker.
+    void drop_main_queue();
+
     std::vector<Monitor> monitors_;
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::deque<Task> main_queue_;
     std::deque<Task> worker_queue_;
+    int busy_workers_ = 0;
+    bool ended_ = false;  // posts refused
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
     bool exited_ = false;
-    bool in_worker_ = false;
     int exit_code_ = 0;
     Task terminate_;
     std::vector<HeadlessWindow*> windows_;
     std::vector<HeadlessWebView*> webviews_;
-};
-
-class HeadlessWindow final : public Window {
-public:
-    HeadlessWindow(HeadlessPlatform& platform, const config::WindowConfig& config,
-                   const config::Placement& placement, const config::Icon* icon, double scale,
-                   WindowEvents events);
-    ~HeadlessWindow() override;
-
-    double scale_factor() const override { return scale_; }
-    PhysicalSize inner_size() const override;
-    PhysicalPosition outer_position() const override;
-    void set_content_size(LogicalSize size) override;
-    void request_close() override;
-    void destroy() override;
-
-    // Test view of the window.
-    const config::WindowConfig& config() const { return config_; }
-    LogicalSize logical_size() const { return size_; }
-    std::optional<LogicalPosition> position() const { return position_; }
-    const config::Icon* icon() const { return icon_; }
-    bool destroyed() const { return destroyed_; }
-    // Every content size the shell asked for, before clamping.
-    const std::vector<LogicalSize>& size_requests() const { return size_requests_; }
-
-private:
-    HeadlessPlatform& platform_;
-    config::WindowConfig config_;
-    LogicalSize size_;
-    std::optional<LogicalPosition> position_;
-    const config::Icon* icon_;
-    double scale_;
-    WindowEvents events_;
-    bool destroyed_ = false;
-    std::vector<LogicalSize> size_requests_;
-};
-
-class HeadlessWebView final : public WebView {
-public:
-    HeadlessWebView(HeadlessPlatform& platform, WebViewOptions options, WebViewEvents events);
-    ~HeadlessWebView() override;
-
-    void load_url(const std::string& url) override { url_ = url; }
-    std::string url() const override { return url_; }
-    void evaluate_script(const std::string& script) override;
-
-    // Test view and controls.
-    const WebViewOptions& options() const { return options_; }
-    const std::vector<std::string>& evaluated() const { return evaluated_; }
-    const WebViewEvents& events() const { return events_; }
-
-private:
-    HeadlessPlatform& platform_;
-    WebViewOptions options_;
-    WebViewEvents events_;
-    std::string url_;
-    std::vector<std::string> evaluated_;
 };
 
 }  // namespace vireo::platform::headless

@@ -1,0 +1,164 @@
+#include "vireo/platform/gtk/scheme.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vireo/brand.hpp"
+#include "vireo/bridge/ipc_request.hpp"
+#include "vireo/platform/gtk/gobject_ptr.hpp"
+#include "vireo/platform/gtk/gtk_platform.hpp"
+#include "vireo/platform/gtk/webview.hpp"
+
+namespace vireo::platform::gtk {
+namespace {
+
+// Reads straight into the vector, which doubles as it fills.
+std::vector<std::uint8_t> read_all(GInputStream* stream) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<std::uint8_t> body;
+    if (!stream) return body;
+    std::size_t used = 0;
+    while (true) {
+        body.resize(std::max(used + kChunk, used * 2));
+        const std::size_t room = body.size() - used;
+        gsize read = 0;
+        const bool ok =
+            g_input_stream_read_all(stream, body.data() + used, room, &read, nullptr, nullptr);
+        used += read;
+        if (!ok || read < room) break;
+    }
+    body.resize(used);
+    return body;
+}
+
+SchemeRequest describe_request(WebKitURISchemeRequest* request) {
+    SchemeRequest out;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    out.method = method ? method : "GET";
+    out.uri = webkit_uri_scheme_request_get_uri(request);
+    out.path = webkit_uri_scheme_request_get_path(request);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<SchemeRequest*>(data)->headers.emplace_back(name, value);
+            },
+            &out);
+    }
+    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+    out.body = read_all(body.get());
+    return out;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+    require_main_thread("SchemeResponder::finish");
+    // The stream owns the body from here on: no copy of what can be
+    // megabytes.
+    const auto size = response.body.size();
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), size,
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> answer(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status),
+                                          nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
+        }
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+// Answers a scheme request on the main thread, whichever thread responds.
+// The request is released on the main thread too: WebKit's objects are not
+// to be touched elsewhere, and a responder may be dropped on a worker.
+SchemeResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* request) {
+    g_object_ref(request);
+    auto holder =
+        std::shared_ptr<WebKitURISchemeRequest>(request, [&platform](WebKitURISchemeRequest* held) {
+            if (on_main_thread()) {
+                g_object_unref(held);
+                return;
+            }
+            // Refused once the loop has ended: then nothing may touch the
+            // request any more, and it is left as it is.
+            platform.post([held] { g_object_unref(held); });
+        });
+    return [&platform, holder](SchemeResponse response) mutable {
+        auto send = [holder, response = std::move(response)]() mutable {
+            finish(holder.get(), std::move(response));
+        };
+        holder.reset();
+        if (on_main_thread()) {
+            send();
+        } else {
+            platform.post(std::move(send));
+        }
+    };
+}
+
+SchemeResponse to_scheme_response(bridge::HttpAnswer answer) {
+    return SchemeResponse{answer.status, std::move(answer.headers), std::move(answer.body)};
+}
+
+SchemeResponse text_response(int status, std::string_view text) {
+    SchemeResponse response;
+    response.status = status;
+    response.headers.emplace_back("Content-Type", "text/plain");
+    response.body.assign(text.begin(), text.end());
+    return response;
+}
+
+void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    require_main_thread("ipc scheme handler");
+    GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
+    if (webview && webview->events().ipc_request) {
+        webview->events().ipc_request(describe_request(request),
+                                      make_responder(*static_cast<GtkPlatform*>(data), request));
+        return;
+    }
+    // No web view to hand it to: the answers for one that is gone, with
+    // OPTIONS and other methods answered as usual.
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    auto answer = bridge::answer_before_parse(method ? method : "GET", bridge::WebViewState::gone);
+    finish(request, answer ? to_scheme_response(std::move(*answer))
+                           : to_scheme_response(bridge::failure_answer("web view gone")));
+}
+
+void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    require_main_thread("application scheme handler");
+    GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
+    if (webview && webview->events().app_request) {
+        webview->events().app_request(describe_request(request),
+                                      make_responder(*static_cast<GtkPlatform*>(data), request));
+        return;
+    }
+    finish(request, text_response(500, "failed to acquire webview reference"));
+}
+
+}  // namespace
+
+void register_schemes(WebKitWebContext* context, GtkPlatform& platform) {
+    const std::string app_scheme(brand::kAppScheme);
+    webkit_web_context_register_uri_scheme(context, kIpcScheme, &on_ipc_scheme, &platform, nullptr);
+    webkit_web_context_register_uri_scheme(context, app_scheme.c_str(), &on_app_scheme, &platform,
+                                           nullptr);
+    // Without this, https pages cannot fetch ipc: (mixed content).
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme.c_str());
+}
+
+}  // namespace vireo::platform::gtk

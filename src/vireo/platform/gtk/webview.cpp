@@ -1,0 +1,129 @@
+#include "vireo/platform/gtk/webview.hpp"
+
+#include "vireo/platform/gtk/gobject_ptr.hpp"
+#include "vireo/platform/gtk/window.hpp"
+#include "vireo/platform/gtk_scripts.hpp"
+
+namespace vireo::platform::gtk {
+namespace {
+
+// The world the relay script and the native message handler share: no page
+// script sees the handler.
+constexpr const char* kRelayWorld = "vireo";
+constexpr const char* kWebViewKey = "vireo-webview";
+
+void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+GtkWebViewImpl::GtkWebViewImpl(GtkPlatform& platform, WebKitWebView* view,
+                               WebKitUserContentManager* manager, WebViewEvents events)
+    : platform_(platform), view_(view), manager_(manager), events_(std::move(events)) {
+    g_object_ref(view_);
+    g_object_ref(manager_);
+    g_object_set_data(G_OBJECT(view_), kWebViewKey, this);
+    g_signal_connect(manager_, "script-message-received::ipc", G_CALLBACK(on_message), this);
+}
+
+GtkWebViewImpl::~GtkWebViewImpl() {
+    g_signal_handlers_disconnect_by_data(manager_, this);
+    g_object_set_data(G_OBJECT(view_), kWebViewKey, nullptr);
+    g_object_unref(manager_);
+    g_object_unref(view_);
+}
+
+GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
+    if (!view) return nullptr;
+    return static_cast<GtkWebViewImpl*>(g_object_get_data(G_OBJECT(view), kWebViewKey));
+}
+
+void GtkWebViewImpl::load_url(const std::string& url) {
+    require_main_thread("WebView::load_url");
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+std::string GtkWebViewImpl::url() const {
+    require_main_thread("WebView::url");
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+}
+
+void GtkWebViewImpl::evaluate_script(const std::string& script) {
+    require_main_thread("WebView::evaluate_script");
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The relay posts one text: the sender's URL, a line feed, the message.
+// Anything else is not from it and is dropped.
+void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value) || !self->events_.ipc_message) return;
+    // As bytes: the message may hold NUL characters.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string posted(chars ? chars : "", size);
+    g_bytes_unref(bytes);
+    const auto feed = posted.find('\n');
+    if (feed == std::string::npos) return;
+    std::string sender = posted.substr(0, feed);
+    posted.erase(0, feed + 1);
+    self->events_.ipc_message(std::move(posted), std::move(sender));
+}
+
+std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKitWebContext* context,
+                                                   GtkWindowImpl& window,
+                                                   const WebViewOptions& options,
+                                                   WebViewEvents events) {
+    const config::WindowConfig& config = *options.config;
+
+    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler_in_world(manager.get(), "ipc",
+                                                                         kRelayWorld);
+    add_script(manager.get(), std::string(scripts::kIpcRelay), kRelayWorld);
+    add_script(manager.get(), std::string(scripts::kIpcShim), nullptr);
+    for (const auto& source : options.init_scripts) add_script(manager.get(), source, nullptr);
+
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    // Every navigation gets a fresh document and fresh bridge scripts.
+    webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+    webkit_settings_set_enable_javascript(settings.get(), !config.javascript_disabled);
+    webkit_settings_set_enable_developer_extras(settings.get(), config.devtools.value_or(false));
+    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    if (config.user_agent)
+        webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", manager.get(), "settings",
+                                              settings.get(), nullptr));
+    if (config.background_color) {
+        const auto& c = *config.background_color;
+        GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+        webkit_web_view_set_background_color(view, &rgba);
+    }
+
+    // The window's container takes the floating reference; the web-view
+    // object holds its own.
+    gtk_container_add(GTK_CONTAINER(window.native()), GTK_WIDGET(view));
+    auto webview =
+        std::make_unique<GtkWebViewImpl>(platform, view, manager.get(), std::move(events));
+    gtk_widget_show(GTK_WIDGET(view));
+    if (config.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
+    webview->load_url(options.url);
+    return webview;
+}
+
+}  // namespace vireo::platform::gtk

@@ -1,0 +1,47 @@
+#pragma once
+// A WebKit web view in a window, and its creation: settings, the user
+// content manager with the bridge scripts, the native message handler.
+
+#include <webkit2/webkit2.h>
+
+#include "vireo/platform/platform.hpp"
+
+namespace vireo::platform::gtk {
+
+class GtkPlatform;
+class GtkWindowImpl;
+
+class GtkWebViewImpl final : public WebView {
+public:
+    GtkWebViewImpl(GtkPlatform& platform, WebKitWebView* view, WebKitUserContentManager* manager,
+                   WebViewEvents events);
+    ~GtkWebViewImpl() override;
+
+    // The object attached to a WebKit view, if any: none once it is gone.
+    static GtkWebViewImpl* of(WebKitWebView* view);
+
+    void load_url(const std::string& url) override;
+    std::string url() const override;
+    void evaluate_script(const std::string& script) override;
+
+    const WebViewEvents& events() const { return events_; }
+    GtkPlatform& platform() const { return platform_; }
+
+private:
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                           gpointer data);
+
+    GtkPlatform& platform_;
+    WebKitWebView* view_;
+    WebKitUserContentManager* manager_;
+    WebViewEvents events_;
+};
+
+// Creates the web view in `window`, in `context`, and starts loading the
+// options' URL. It does not show the window.
+std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKitWebContext* context,
+                                                   GtkWindowImpl& window,
+                                                   const WebViewOptions& options,
+                                                   WebViewEvents events);
+
+}  // namespace vireo::platform::gtk

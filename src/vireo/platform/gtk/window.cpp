@@ -1,0 +1,277 @@
+#include "vireo/platform/gtk/window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "vireo/platform/gtk/gobject_ptr.hpp"
+#include "vireo/platform/gtk/gtk_platform.hpp"
+
+namespace vireo::platform::gtk {
+namespace {
+
+int to_pixels(double points) { return std::max(1, static_cast<int>(std::lround(points))); }
+
+}  // namespace
+
+GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowGeometry& geometry,
+                             WindowEvents events)
+    : platform_(platform), events_(std::move(events)), content_size_(geometry.inner_size) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref_sink(window_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+    gtk_window_set_default_size(window_, to_pixels(content_size_.width),
+                                to_pixels(content_size_.height));
+    apply_hints();
+    if (geometry.position) {
+        gtk_window_move(window_, static_cast<int>(std::floor(geometry.position->x)),
+                        static_cast<int>(std::floor(geometry.position->y)));
+    }
+}
+
+GtkWindowImpl::~GtkWindowImpl() {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+    g_object_unref(window_);
+}
+
+double GtkWindowImpl::scale_factor() const {
+    require_main_thread("Window::scale_factor");
+    return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+}
+
+PhysicalSize GtkWindowImpl::inner_size() const {
+    require_main_thread("Window::inner_size");
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
+}
+
+PhysicalPosition GtkWindowImpl::outer_position() const {
+    require_main_thread("Window::outer_position");
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return {x * scale, y * scale};
+}
+
+void GtkWindowImpl::set_title(const std::string& title) {
+    require_main_thread("Window::set_title");
+    gtk_window_set_title(window_, title.c_str());
+}
+
+void GtkWindowImpl::set_decorated(bool decorated) {
+    require_main_thread("Window::set_decorated");
+    gtk_window_set_decorated(window_, decorated);
+}
+
+void GtkWindowImpl::set_closable(bool closable) {
+    require_main_thread("Window::set_closable");
+    closable_ = closable;
+    gtk_window_set_deletable(window_, closable);
+    apply_functions();
+}
+
+void GtkWindowImpl::set_minimizable(bool minimizable) {
+    require_main_thread("Window::set_minimizable");
+    minimizable_ = minimizable;
+    apply_functions();
+}
+
+void GtkWindowImpl::set_maximizable(bool maximizable) {
+    require_main_thread("Window::set_maximizable");
+    maximizable_ = maximizable;
+    apply_functions();
+}
+
+void GtkWindowImpl::set_resizable(bool resizable) {
+    require_main_thread("Window::set_resizable");
+    resizable_ = resizable;
+    apply_hints();
+}
+
+void GtkWindowImpl::set_size_constraints(const config::SizeConstraints& constraints) {
+    require_main_thread("Window::set_size_constraints");
+    constraints_ = constraints;
+    apply_hints();
+}
+
+void GtkWindowImpl::set_skip_taskbar(bool skip) {
+    require_main_thread("Window::set_skip_taskbar");
+    gtk_window_set_skip_taskbar_hint(window_, skip);
+    gtk_window_set_skip_pager_hint(window_, skip);
+}
+
+void GtkWindowImpl::set_focusable(bool focusable) {
+    require_main_thread("Window::set_focusable");
+    gtk_window_set_accept_focus(window_, focusable);
+    gtk_window_set_focus_on_map(window_, focusable);
+}
+
+void GtkWindowImpl::set_always_on_top(bool on_top) {
+    require_main_thread("Window::set_always_on_top");
+    on_top_ = on_top;
+    apply_stacking();
+}
+
+void GtkWindowImpl::set_always_on_bottom(bool on_bottom) {
+    require_main_thread("Window::set_always_on_bottom");
+    on_bottom_ = on_bottom;
+    apply_stacking();
+}
+
+void GtkWindowImpl::set_visible_on_all_workspaces(bool all) {
+    require_main_thread("Window::set_visible_on_all_workspaces");
+    if (all) {
+        gtk_window_stick(window_);
+    } else {
+        gtk_window_unstick(window_);
+    }
+}
+
+void GtkWindowImpl::set_maximized(bool maximized) {
+    require_main_thread("Window::set_maximized");
+    if (maximized) {
+        gtk_window_maximize(window_);
+    } else {
+        gtk_window_unmaximize(window_);
+    }
+}
+
+void GtkWindowImpl::set_fullscreen(bool fullscreen) {
+    require_main_thread("Window::set_fullscreen");
+    if (fullscreen) {
+        gtk_window_fullscreen(window_);
+    } else {
+        gtk_window_unfullscreen(window_);
+    }
+}
+
+void GtkWindowImpl::set_theme(std::optional<config::Theme> theme) {
+    require_main_thread("Window::set_theme");
+    // GTK has one preference for the whole application.
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    const gboolean dark = theme ? *theme == config::Theme::Dark : platform_.initial_prefer_dark();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+}
+
+void GtkWindowImpl::set_icon(const config::Icon& icon) {
+    require_main_thread("Window::set_icon");
+    constexpr std::size_t kMaxSide = 1 << 14;
+    if (icon.width == 0 || icon.height == 0 || icon.width > kMaxSide || icon.height > kMaxSide)
+        return;
+    const std::size_t stride = std::size_t{icon.width} * 4;
+    if (icon.rgba.size() < stride * icon.height) return;
+    // The pixels are constant for the run: wrap them, no copy.
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
+        icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(stride), nullptr, nullptr));
+    gtk_window_set_icon(window_, pixbuf.get());
+}
+
+void GtkWindowImpl::set_position(LogicalPosition position) {
+    require_main_thread("Window::set_position");
+    gtk_window_move(window_, static_cast<int>(std::floor(position.x)),
+                    static_cast<int>(std::floor(position.y)));
+}
+
+void GtkWindowImpl::set_content_size(LogicalSize size) {
+    require_main_thread("Window::set_content_size");
+    content_size_ = size;
+    double width = size.width, height = size.height;
+    constraints_.clamp(width, height);
+    apply_hints();
+    gtk_window_resize(window_, to_pixels(width), to_pixels(height));
+}
+
+void GtkWindowImpl::set_visible(bool visible) {
+    require_main_thread("Window::set_visible");
+    if (visible) {
+        gtk_widget_show(GTK_WIDGET(window_));
+    } else {
+        gtk_widget_hide(GTK_WIDGET(window_));
+    }
+}
+
+void GtkWindowImpl::focus() {
+    require_main_thread("Window::focus");
+    gtk_window_present(window_);
+}
+
+void GtkWindowImpl::request_close() {
+    require_main_thread("Window::request_close");
+    // Same path as the close button: delete-event first.
+    if (!destroyed_) gtk_window_close(window_);
+}
+
+void GtkWindowImpl::destroy() {
+    require_main_thread("Window::destroy");
+    if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+// GTK sizes a non-resizable window to its content's natural size, which for
+// a web view is the page's size, and nothing shrinks it back. The window
+// therefore stays resizable in GTK's eyes: a window the user may not resize
+// is pinned with min = max hints at its clamped content size. The "no
+// maximum" bounds are kept by the clamp rather than handed to the window
+// manager, which would let the user drag past them.
+void GtkWindowImpl::apply_hints() {
+    GdkGeometry hints{};
+    if (!resizable_) {
+        double width = content_size_.width, height = content_size_.height;
+        constraints_.clamp(width, height);
+        hints.min_width = hints.max_width = to_pixels(width);
+        hints.min_height = hints.max_height = to_pixels(height);
+    } else {
+        hints.min_width = constraints_.min_width ? static_cast<int>(*constraints_.min_width) : 1;
+        hints.min_height = constraints_.min_height ? static_cast<int>(*constraints_.min_height) : 1;
+        hints.max_width =
+            constraints_.max_width ? static_cast<int>(*constraints_.max_width) : G_MAXSHORT;
+        hints.max_height =
+            constraints_.max_height ? static_cast<int>(*constraints_.max_height) : G_MAXSHORT;
+    }
+    gtk_window_set_geometry_hints(
+        window_, nullptr, &hints,
+        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+// The window manager's functions exist only once the window is realized;
+// until then on_realize applies them.
+void GtkWindowImpl::apply_functions() {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!gdk_window) return;
+    unsigned functions = GDK_FUNC_MOVE | GDK_FUNC_RESIZE;
+    if (minimizable_) functions |= GDK_FUNC_MINIMIZE;
+    if (maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+    if (closable_) functions |= GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+}
+
+// Keeping above wins; below is cleared first so the two never hold together.
+void GtkWindowImpl::apply_stacking() {
+    gtk_window_set_keep_below(window_, on_bottom_ && !on_top_);
+    gtk_window_set_keep_above(window_, on_top_);
+}
+
+gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (self->events_.close_requested && self->events_.close_requested()) return TRUE;
+    return FALSE;
+}
+
+void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (self->destroyed_) return;
+    self->destroyed_ = true;
+    if (self->events_.destroyed) self->events_.destroyed();
+}
+
+void GtkWindowImpl::on_realize(GtkWidget*, gpointer data) {
+    static_cast<GtkWindowImpl*>(data)->apply_functions();
+}
+
+}  // namespace vireo::platform::gtk

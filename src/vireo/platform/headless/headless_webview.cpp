@@ -1,0 +1,28 @@
+#include "vireo/platform/headless/headless_webview.hpp"
+
+#include "vireo/platform/headless/headless_platform.hpp"
+
+namespace vireo::platform::headless {
+
+HeadlessWebView::HeadlessWebView(HeadlessPlatform& platform, WebViewOptions options,
+                                 WebViewEvents events)
+    : platform_(platform), options_(std::move(options)), events_(std::move(events)) {}
+
+HeadlessWebView::~HeadlessWebView() { platform_.forget(this); }
+
+void HeadlessWebView::load_url(const std::string& url) {
+    require_main_thread("WebView::load_url");
+    url_ = url;
+}
+
+std::string HeadlessWebView::url() const {
+    require_main_thread("WebView::url");
+    return url_;
+}
+
+void HeadlessWebView::evaluate_script(const std::string& script) {
+    require_main_thread("WebView::evaluate_script");
+    evaluated_.push_back(script);
+}
+
+}  // namespace vireo::platform::headless

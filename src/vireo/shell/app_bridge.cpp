@@ -1,0 +1,86 @@
+// The application's bridge entry points: both transports, the application
+// scheme, and the hand-over of each call to authorization and dispatch.
+
+#include <utility>
+
+#include "vireo/bridge/fallback.hpp"
+#include "vireo/shell/app.hpp"
+#include "vireo/shell/assets.hpp"
+#include "vireo/shell/webview_bridge.hpp"
+
+namespace vireo::shell {
+
+bridge::ChannelContext App::channel_context() {
+    bridge::ScriptEvaluator evaluate = [this](std::string_view label, std::string script,
+                                              bridge::ScriptDelivery delivery) -> Result<void> {
+        if (!evaluate_bridge_script(label, std::move(script), delivery)) {
+            return make_error("web view `" + std::string(label) + "` not found");
+        }
+        return {};
+    };
+    return bridge::ChannelContext{std::move(evaluate), channel_queue_};
+}
+
+void App::register_group(std::string name, access::GroupHandler handler) {
+    groups_[std::move(name)] = std::move(handler);
+}
+
+void App::on_ipc_request(const std::string& label, platform::SchemeRequest request,
+                         platform::SchemeResponder respond) {
+    const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
+    auto outcome = bridge::handle_ipc_request(to_ipc_request(std::move(request)), state);
+    if (auto* answer = std::get_if<bridge::HttpAnswer>(&outcome)) {
+        respond(to_scheme_response(std::move(*answer)));
+        return;
+    }
+    auto invocation = std::get<bridge::Invocation>(std::move(outcome));
+    invocation.webview_label = label;
+    invocation.responder = bridge::make_ipc_responder(
+        [respond = std::move(respond)](bridge::HttpAnswer answer) {
+            respond(to_scheme_response(std::move(answer)));
+        });
+    dispatch(std::move(invocation));
+}
+
+void App::on_ipc_message(const std::string& label, std::string text, std::string sender_url) {
+    const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
+    auto outcome = bridge::handle_fallback_message(text, sender_url, state);
+    if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
+        static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
+        return;
+    }
+    auto* invocation = std::get_if<bridge::Invocation>(&outcome);
+    if (!invocation) return;
+    invocation->webview_label = label;
+    invocation->responder = bridge::make_fallback_responder(channel_context().evaluate, label,
+                                                            invocation->callback, invocation->error);
+    dispatch(std::move(*invocation));
+}
+
+void App::on_app_request(const std::string& label, platform::SchemeRequest request,
+                         platform::SchemeResponder respond) {
+    std::string origin;
+    if (WindowEntry* entry = find(label)) {
+        if (auto page = url::parse(entry->webview->url())) origin = page->origin();
+    }
+    respond(serve_asset(context_.assets, request.uri, origin));
+}
+
+void App::dispatch(bridge::Invocation invocation) {
+    access::DispatchEnvironment env{
+        .invoke_key = invoke_key_,
+        .authority = *context_.authority,
+        .base_url = base_url_,
+        .extra_schemes = {},
+        .window_of = [this](std::string_view webview) { return window_of(webview); },
+        .find_group = [this](std::string_view group) -> const access::GroupHandler* {
+            auto found = groups_.find(group);
+            return found == groups_.end() ? nullptr : &found->second;
+        },
+        .router = [this](bridge::Invocation& call) { return handler_(*this, call); },
+        .diagnostics = {},
+    };
+    static_cast<void>(access::authorize_and_dispatch(std::move(invocation), env));
+}
+
+}  // namespace vireo::shell
