@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 
 #include "vireo/platform/headless/headless_platform.hpp"
 #include "vireo/shell/app.hpp"
@@ -56,7 +57,7 @@ TEST(App, CreatesTheConfiguredWindowCentredWithItsIconAndPage) {
         EXPECT_EQ(h.app->run([](App&) { return Result<void>(); }), 0);
         ASSERT_EQ(h.platform->windows().size(), 1u);  // `create` false is skipped
         const auto* window = h.platform->windows().front();
-        EXPECT_EQ(window->config().title, "Capsule");
+        EXPECT_EQ(window->state().title, "Capsule");
         EXPECT_EQ(window->position(), (LogicalPosition{770, 498}));
         EXPECT_EQ(window->inner_size(), (PhysicalSize{380, 84}));
         ASSERT_NE(window->icon(), nullptr);
@@ -137,14 +138,20 @@ TEST(App, RequestsApplyInOrderSoTheLastOneWins) {
     EXPECT_EQ(h.platform->windows().front()->inner_size(), (PhysicalSize{380, 84}));
 }
 
-// Runs `work` on a worker thread of the running app and returns the scripts
-// its web view evaluated meanwhile.
+// Runs `work` on a worker thread of the running app, lets the main thread
+// run only once it has finished, and returns the scripts its web view
+// evaluated then.
 std::vector<std::string> evaluated_during(const std::function<void(App&)>& work) {
     Harness h;
     static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
     auto* webview = h.platform->webviews().front();
     const std::size_t before = webview->evaluated().size();
-    h.platform->spawn([&work, &app = *h.app] { work(app); });
+    std::promise<void> done;
+    h.platform->spawn([&work, &app = *h.app, &done] {
+        work(app);
+        done.set_value();
+    });
+    done.get_future().wait();
     h.platform->run_pending();
     return {webview->evaluated().begin() + static_cast<long>(before), webview->evaluated().end()};
 }
@@ -156,7 +163,8 @@ TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
         EXPECT_TRUE(app.evaluate_script("main", "let plain = 3"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(4)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "fetch(5)", bridge::ScriptDelivery::alone));
-        EXPECT_TRUE(app.evaluate_bridge_script("other", "a(5)"));
+        // No web view is labelled "other": refused at once, as on the main thread.
+        EXPECT_FALSE(app.evaluate_bridge_script("other", "a(5)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(6)"));
         EXPECT_TRUE(app.evaluate_bridge_script("main", "a(7)"));
     });

@@ -1,0 +1,273 @@
+// The command layer on the headless platform: calls go in through the ipc
+// scheme entry point exactly as the page sends them, so lookup, the
+// not-found answer of the shell, argument failures, the firewall, the
+// dropped-answer guarantee and the worker path are all the real ones.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "vireo/commands/command.hpp"
+#include "vireo/platform/headless/headless_platform.hpp"
+
+namespace vireo::commands {
+namespace {
+
+using platform::headless::HeadlessPlatform;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+
+config::Context test_context() {
+    config::Context context;
+    config::WindowConfig window;
+    window.width = 380;
+    window.height = 84;
+    context.config.app.windows.push_back(window);
+    context.config.build.dev_url = url::parse("http://localhost:3000/capsule");
+    context.config.build.development = true;
+    return context;
+}
+
+struct Answer {
+    int status = 0;
+    std::string kind;  // the response-kind header
+    std::string body;
+};
+
+// A running application whose bare commands are `table`.
+struct Harness {
+    explicit Harness(Table table) {
+        auto owned = std::make_unique<HeadlessPlatform>();
+        platform = owned.get();
+        app = std::make_unique<shell::App>(std::move(owned), test_context(), std::string(kKey),
+                                           invoke_handler(std::move(table)));
+        static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
+    }
+
+    // Sends one call from the local page; the answer arrives when it arrives.
+    std::future<Answer> send(std::string command, std::string body = "{}") {
+        auto promise = std::make_shared<std::promise<Answer>>();
+        auto future = promise->get_future();
+        platform::SchemeRequest request;
+        request.method = "POST";
+        request.uri = "ipc://localhost/" + command;
+        request.path = "/" + command;
+        request.headers = {{"Origin", "http://localhost:3000"},
+                           {"Content-Type", "application/json"},
+                           {"Vireo-Callback", "1"},
+                           {"Vireo-Error", "2"},
+                           {"Vireo-Invoke-Key", std::string(kKey)}};
+        request.body.assign(body.begin(), body.end());
+        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
+            Answer answer{response.status, {}, std::string(response.body.begin(), response.body.end())};
+            for (const auto& [name, value] : response.headers) {
+                if (name == "Vireo-Response") answer.kind = value;
+            }
+            promise->set_value(std::move(answer));
+        });
+        return future;
+    }
+
+    // Runs the loop until the call is answered (worker commands answer from
+    // their thread), with a bound so that a lost answer fails the test.
+    Answer answer_of(std::future<Answer> future) {
+        for (int i = 0; i < 500; ++i) {
+            platform->run_pending();
+            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
+        }
+        ADD_FAILURE() << "the call was never answered";
+        return {};
+    }
+
+    Answer call(std::string command, std::string body = "{}") {
+        return answer_of(send(std::move(command), std::move(body)));
+    }
+
+    HeadlessPlatform* platform;
+    std::unique_ptr<shell::App> app;
+};
+
+Answer failure(std::string_view text) { return {200, "error", bridge::Json(std::string(text)).dump()}; }
+Answer success(const bridge::Json& value) { return {200, "ok", value.dump()}; }
+
+bool operator==(const Answer& a, const Answer& b) {
+    return a.status == b.status && a.kind == b.kind && a.body == b.body;
+}
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+    return out << a.status << " " << a.kind << " " << a.body;
+}
+
+Outcome add(Call& call) {
+    auto a = call.arg<int>("a");
+    if (!a) return std::move(a).error();
+    auto b = call.arg<std::optional<int>>("b");
+    if (!b) return std::move(b).error();
+    return Json(*a + b->value_or(0));
+}
+
+Table arithmetic() {
+    return {{"add", RunsOn::main, add}, {"add_later", RunsOn::worker, add}};
+}
+
+TEST(CommandLayer, LooksUpByWholeNameAndReadsArgumentsNamingTheCommand) {
+    Harness h(arithmetic());
+    struct Case {
+        std::string command, body;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {"add", R"({"a":2,"b":3})", success(5)},
+        {"add", R"({"a":2})", success(2)},
+        {"add_later", R"({"a":2,"b":3})", success(5)},
+        {"Add", R"({"a":1})", failure("Command Add not found")},
+        {"add2", R"({"a":1})", failure("Command add2 not found")},
+        {"add", R"({})", failure("invalid args `a` for command `add`: command add missing required key a")},
+        {"add_later", R"({"a":"x"})",
+         failure("invalid args `a` for command `add_later`: invalid type: string \"x\", expected i32")},
+        {"add", R"({"a":1,"b":true})",
+         failure("invalid args `b` for command `add`: invalid type: boolean `true`, expected i32")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h.call(c.command, c.body), c.expected) << c.command << " " << c.body;
+}
+
+TEST(CommandLayer, ABytesPayloadIsAnArgumentFailureOfTheCommand) {
+    Harness h(arithmetic());
+    // The ipc scheme reads a body of another content type as raw bytes.
+    platform::SchemeRequest request;
+    request.method = "POST";
+    request.uri = "ipc://localhost/add_later";
+    request.path = "/add_later";
+    request.headers = {{"Origin", "http://localhost:3000"},
+                       {"Content-Type", "application/octet-stream"},
+                       {"Vireo-Callback", "1"},
+                       {"Vireo-Error", "2"},
+                       {"Vireo-Invoke-Key", std::string(kKey)}};
+    request.body = {1, 2, 3};
+    std::promise<std::string> body;
+    h.app->on_ipc_request("main", std::move(request), [&body](platform::SchemeResponse response) {
+        body.set_value(std::string(response.body.begin(), response.body.end()));
+    });
+    auto text = body.get_future();
+    for (int i = 0; i < 500 && text.wait_for(10ms) != std::future_status::ready; ++i) h.platform->run_pending();
+    ASSERT_EQ(text.wait_for(0ms), std::future_status::ready);
+    EXPECT_EQ(text.get(), bridge::Json("invalid args `a` for command `add_later`: command add_later expected a "
+                                       "value for key a but the IPC call used a bytes payload")
+                              .dump());
+}
+
+TEST(CommandLayer, ACallWhoseAnswerIsDroppedIsAnsweredWithAFailure) {
+    Harness h({
+        {"forget", RunsOn::main, [](Call& call) -> Outcome {
+             static_cast<void>(call.later());  // taken, then let go
+             return Later{};
+         }},
+        {"forget_later", RunsOn::worker, [](Call&) -> Outcome { return Later{}; }},
+        {"answer_later", RunsOn::main, [](Call& call) -> Outcome {
+             // Answered from another thread after the command returned.
+             std::thread([answer = call.later()] { answer.ok(Json("late")); }).detach();
+             return Later{};
+         }},
+    });
+    EXPECT_EQ(h.call("forget"), failure("Command forget ended without an answer"));
+    EXPECT_EQ(h.call("forget_later"), failure("Command forget_later ended without an answer"));
+    EXPECT_EQ(h.call("answer_later"), success("late"));
+}
+
+TEST(CommandLayer, AThrowingCommandIsAnsweredWithItsFailureAndTheApplicationLivesOn) {
+    Harness h({
+        {"throw_main", RunsOn::main, [](Call&) -> Outcome { throw std::runtime_error("main broke"); }},
+        {"throw_worker", RunsOn::worker, [](Call&) -> Outcome { throw std::runtime_error("worker broke"); }},
+        {"throw_odd", RunsOn::worker, [](Call&) -> Outcome { throw 42; }},
+        {"ok", RunsOn::worker, [](Call&) -> Outcome { return Json("alive"); }},
+    });
+    EXPECT_EQ(h.call("throw_main"), failure("main broke"));
+    EXPECT_EQ(h.call("throw_worker"), failure("worker broke"));
+    EXPECT_EQ(h.call("throw_odd"), failure("Command throw_odd failed"));
+    EXPECT_EQ(h.call("ok"), success("alive"));
+}
+
+TEST(CommandLayer, WorkerCommandsRunOffTheMainThreadAndAskItForWindows) {
+    Harness h({
+        {"where", RunsOn::worker, [](Call& call) -> Outcome {
+             if (platform::on_main_thread()) return make_error("ran on the main thread");
+             auto size = call.app().ask_window(call.webview_label(), [](shell::WindowEntry& entry) {
+                 // Here it is the main thread again.
+                 return platform::on_main_thread() ? entry.window->inner_size().width : 0u;
+             });
+             if (!size) return std::move(size).error();
+             if (!*size) return make_error("window not found");
+             return Json(**size);
+         }},
+        {"where_other", RunsOn::worker, [](Call& call) -> Outcome {
+             auto size = call.app().ask_window("other", [](shell::WindowEntry& entry) {
+                 return entry.window->inner_size().width;
+             });
+             if (!size) return std::move(size).error();
+             if (!*size) return make_error("window not found");
+             return Json(**size);
+         }},
+    });
+    EXPECT_EQ(h.call("where"), success(380));
+    EXPECT_EQ(h.call("where_other"), failure("window not found"));
+}
+
+TEST(CommandLayer, OnceTheLoopHasEndedWorkersGetTheRuntimeErrorTexts) {
+    std::promise<void> loop_ended;
+    Harness h({
+        // Asks only after the loop has ended: the question cannot be sent.
+        {"ask_after_exit", RunsOn::worker, [&loop_ended](Call& call) -> Outcome {
+             loop_ended.get_future().wait();
+             auto answer = call.app().ask_window("main", [](shell::WindowEntry&) { return 1; });
+             if (!answer) return std::move(answer).error();
+             return Json(nullptr);
+         }},
+        // Asks while the loop runs, but the loop ends before it answers.
+        {"ask_before_exit", RunsOn::worker, [](Call& call) -> Outcome {
+             auto answer = call.app().ask_window("main", [](shell::WindowEntry&) { return 1; });
+             if (!answer) return std::move(answer).error();
+             return Json(nullptr);
+         }},
+    });
+
+    // Answers leave through the main thread's responder; capture them directly.
+    auto first = h.send("ask_before_exit");
+    for (int i = 0; i < 500 && h.platform->queued_main_tasks() == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(h.platform->queued_main_tasks(), 1u) << "the worker never asked";
+    auto second = h.send("ask_after_exit");
+    h.app->exit(0);
+    loop_ended.set_value();
+    ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(first.get(), failure(shell::kReceiveFailedText));
+    EXPECT_EQ(second.get(), failure(shell::kSendFailedText));
+}
+
+TEST(CommandLayer, TableNamesKeepTheirOrder) {
+    const Table table = arithmetic();
+    EXPECT_EQ(table.names(), (std::vector<std::string_view>{"add", "add_later"}));
+    EXPECT_NE(table.find("add"), nullptr);
+    EXPECT_EQ(table.find("ad"), nullptr);
+}
+
+using MainThreadDeathTest = ::testing::Test;
+
+TEST_F(MainThreadDeathTest, AToolkitCallFromAWorkerStopsTheProcessNamingTheCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Harness h({});
+            auto* window = h.platform->windows().front();
+            h.platform->spawn([window] { window->set_content_size({100, 100}); });
+            h.platform->run_pending();
+        },
+        "Window::set_content_size was called off the main thread");
+}
+
+}  // namespace
+}  // namespace vireo::commands
