@@ -9,8 +9,8 @@
 //
 // Each argument type has a Decoder<T> with `static Result<T> decode(const
 // Json&)` whose error is the inner text. Decoders exist for bool, every
-// integer width, float, double, std::string, Json (any value) and
-// std::optional<T>; a command group adds one for each record it reads, using
+// integer width, float, double, std::string, Json (any value),
+// std::optional<T> and std::vector<T>; a command group adds one for each record it reads, using
 // `field` for the members:
 //
 //   template <> struct Decoder<Position> {
@@ -29,6 +29,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/invocation.hpp"
@@ -132,6 +133,23 @@ struct Decoder<std::optional<T>> {
         auto inner = Decoder<T>::decode(value);
         if (!inner) return std::move(inner).error();
         return std::optional<T>(std::move(inner).value());
+    }
+};
+
+// A JSON array whose every element reads as T; the first element that does
+// not gives the failure.
+template <class T>
+struct Decoder<std::vector<T>> {
+    static Result<std::vector<T>> decode(const Json& value) {
+        if (!value.is_array()) return invalid_type(value, "a sequence");
+        std::vector<T> items;
+        items.reserve(value.size());
+        for (const Json& element : value) {
+            auto item = Decoder<T>::decode(element);
+            if (!item) return std::move(item).error();
+            items.push_back(std::move(item).value());
+        }
+        return items;
     }
 };
 

@@ -1,0 +1,120 @@
+#include "vireo/commands/resources/resource_table.hpp"
+
+#include <limits>
+#include <utility>
+
+namespace vireo::commands::resources {
+
+std::string invalid_id_text(ResourceId id) {
+    return "The resource id " + std::to_string(id) + " is invalid.";
+}
+
+std::optional<ResourceId> ResourceIds::next() {
+    // A 64-bit counter cannot wrap in practice, so once past the 32-bit range
+    // it stays past it and no id comes round a second time.
+    std::uint64_t id = next_.fetch_add(1, std::memory_order_relaxed);
+    if (id > std::numeric_limits<ResourceId>::max()) return std::nullopt;
+    return static_cast<ResourceId>(id);
+}
+
+ResourceTable::ResourceTable() : ResourceTable(std::make_shared<ResourceIds>()) {}
+
+ResourceTable::ResourceTable(std::shared_ptr<ResourceIds> ids) : ids_(std::move(ids)) {}
+
+ResourceTable::~ResourceTable() = default;
+
+Result<ResourceId> ResourceTable::add(std::shared_ptr<Resource> resource) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return make_error("the owner of this resource table is gone");
+    auto id = ids_->next();
+    if (!id) return make_error("no resource id is left to hand out");
+    entries_.emplace(*id, std::move(resource));
+    return *id;
+}
+
+std::shared_ptr<Resource> ResourceTable::get(ResourceId id) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Resource> ResourceTable::take(ResourceId id) {
+    std::lock_guard lock(mutex_);
+    auto node = entries_.extract(id);
+    return node ? std::move(node.mapped()) : nullptr;
+}
+
+void ResourceTable::close() {
+    std::map<ResourceId, std::shared_ptr<Resource>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        gone.swap(entries_);
+    }
+    // `gone` destroys the objects here, after the lock is released.
+}
+
+std::size_t ResourceTable::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+ResourceRegistry::ResourceRegistry()
+    : ids_(std::make_shared<ResourceIds>()), application_(std::make_unique<ResourceTable>(ids_)) {}
+
+std::shared_ptr<ResourceTable> ResourceRegistry::add(Tables& tables, std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto it = tables.find(label);
+    if (it != tables.end()) return it->second;
+    auto table = std::make_shared<ResourceTable>(ids_);
+    tables.emplace(std::string(label), table);
+    return table;
+}
+
+std::shared_ptr<ResourceTable> ResourceRegistry::find(const Tables& tables,
+                                                      std::string_view label) const {
+    std::lock_guard lock(mutex_);
+    auto it = tables.find(label);
+    return it == tables.end() ? nullptr : it->second;
+}
+
+void ResourceRegistry::remove(Tables& tables, std::string_view label) {
+    std::shared_ptr<ResourceTable> table;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = tables.find(label);
+        if (it == tables.end()) return;
+        table = std::move(it->second);
+        tables.erase(it);
+    }
+    table->close();
+}
+
+std::shared_ptr<ResourceTable> ResourceRegistry::add_webview(std::string_view label) {
+    return add(webviews_, label);
+}
+std::shared_ptr<ResourceTable> ResourceRegistry::add_window(std::string_view label) {
+    return add(windows_, label);
+}
+std::shared_ptr<ResourceTable> ResourceRegistry::webview(std::string_view label) const {
+    return find(webviews_, label);
+}
+std::shared_ptr<ResourceTable> ResourceRegistry::window(std::string_view label) const {
+    return find(windows_, label);
+}
+void ResourceRegistry::remove_webview(std::string_view label) { remove(webviews_, label); }
+void ResourceRegistry::remove_window(std::string_view label) { remove(windows_, label); }
+
+Result<void> close(ResourceRegistry& registry, std::string_view webview_label,
+                   const std::optional<std::string>& window_label, ResourceId id) {
+    std::shared_ptr<Resource> taken;
+    if (auto table = registry.webview(webview_label)) taken = table->take(id);
+    if (!taken && window_label) {
+        if (auto table = registry.window(*window_label)) taken = table->take(id);
+    }
+    if (!taken) taken = registry.application().take(id);
+    if (!taken) return make_error(invalid_id_text(id));
+    return {};
+}
+
+}  // namespace vireo::commands::resources

@@ -1,0 +1,127 @@
+#pragma once
+// Tables of the live objects a page refers to by number (images, menus, menu
+// items), one per web view, one per window and one for the application.
+//
+// Each table has its own lock, held for one lookup, insertion or removal and
+// never while an object is destroyed: an object's destructor may reach for a
+// table again. Ids come from one counter shared by every table of a registry,
+// so an id names at most one object in all of them and is never handed out
+// twice while the registry lives.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vireo/base/result.hpp"
+
+namespace vireo::commands::resources {
+
+using ResourceId = std::uint32_t;
+
+// Anything a table can hold. Users look an entry up as the type they expect
+// (ResourceTable::get_as); an entry of another type counts as missing.
+class Resource {
+public:
+    virtual ~Resource() = default;
+};
+
+// "The resource id <id> is invalid."
+std::string invalid_id_text(ResourceId id);
+
+// Hands out ids 1, 2, ... up to the largest 32-bit number, then no more.
+class ResourceIds {
+public:
+    ResourceIds() = default;
+    // Starts further on; for tests of what happens near the end.
+    explicit ResourceIds(std::uint64_t first) : next_(first) {}
+
+    std::optional<ResourceId> next();
+
+private:
+    std::atomic<std::uint64_t> next_{1};
+};
+
+class ResourceTable {
+public:
+    ResourceTable();
+    explicit ResourceTable(std::shared_ptr<ResourceIds> ids);
+    ~ResourceTable();
+    ResourceTable(const ResourceTable&) = delete;
+    ResourceTable& operator=(const ResourceTable&) = delete;
+
+    // Stores the object under a new id. Fails once the table's owner is gone
+    // (after close()) or the ids are used up.
+    Result<ResourceId> add(std::shared_ptr<Resource> resource);
+
+    // The object under `id`, or null.
+    std::shared_ptr<Resource> get(ResourceId id) const;
+    template <class T>
+    std::shared_ptr<T> get_as(ResourceId id) const {
+        return std::dynamic_pointer_cast<T>(get(id));
+    }
+
+    // Removes the entry and gives it to the caller (null when there is none),
+    // so that the object goes when the caller lets go, outside the lock.
+    std::shared_ptr<Resource> take(ResourceId id);
+
+    // Empties the table and refuses later insertions: its owner is gone.
+    void close();
+
+    std::size_t size() const;
+
+private:
+    std::shared_ptr<ResourceIds> ids_;
+    mutable std::mutex mutex_;
+    std::map<ResourceId, std::shared_ptr<Resource>> entries_;
+    bool closed_ = false;
+};
+
+// The tables of one application: its own, and one per live web view and
+// window, by label.
+class ResourceRegistry {
+public:
+    ResourceRegistry();
+
+    ResourceTable& application() { return *application_; }
+    const ResourceTable& application() const { return *application_; }
+
+    // A table for a web view or window that has appeared; the existing one
+    // if there is one already.
+    std::shared_ptr<ResourceTable> add_webview(std::string_view label);
+    std::shared_ptr<ResourceTable> add_window(std::string_view label);
+
+    // The table of a live web view or window, or null.
+    std::shared_ptr<ResourceTable> webview(std::string_view label) const;
+    std::shared_ptr<ResourceTable> window(std::string_view label) const;
+
+    // The web view or window has gone: its table is emptied, and a command
+    // still holding it can no longer add to it.
+    void remove_webview(std::string_view label);
+    void remove_window(std::string_view label);
+
+private:
+    using Tables = std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>>;
+    std::shared_ptr<ResourceTable> add(Tables& tables, std::string_view label);
+    std::shared_ptr<ResourceTable> find(const Tables& tables, std::string_view label) const;
+    void remove(Tables& tables, std::string_view label);
+
+    std::shared_ptr<ResourceIds> ids_;
+    std::unique_ptr<ResourceTable> application_;
+    mutable std::mutex mutex_;
+    Tables webviews_;
+    Tables windows_;
+};
+
+// `close` (resources group): removes `id` from the calling web view's table,
+// or else from its window's table, or else from the application's, and
+// fails with the invalid-id text when none holds it. `window_label` is the
+// web view's window, if it still has one.
+Result<void> close(ResourceRegistry& registry, std::string_view webview_label,
+                   const std::optional<std::string>& window_label, ResourceId id);
+
+}  // namespace vireo::commands::resources
