@@ -47,8 +47,9 @@ struct Response {
 
     // Text that is not UTF-8 inside a value is written as U+FFFD rather
     // than failing the answer.
-    static std::string to_text(const Json& value) {
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    template <class AnyJson = Json>
+    static std::string to_text(const AnyJson& value) {
+        return value.dump(-1, ' ', false, AnyJson::error_handler_t::replace);
     }
 
     static Response ok(const Json& value) { return {Kind::OkJson, to_text(value), {}}; }

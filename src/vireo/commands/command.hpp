@@ -69,10 +69,14 @@ private:
 // text, or `Later` when it has taken the answer with `Call::later()`.
 struct Later {};
 
+// JSON whose member order is part of the answer (ordered_json keeps it).
+using OrderedJson = nlohmann::ordered_json;
+
 class Outcome {
 public:
     Outcome(Json value) : value_(std::move(value)) {}
     Outcome(std::nullptr_t) : value_(Json(nullptr)) {}
+    Outcome(const OrderedJson& value) : value_(JsonText{bridge::Response::to_text(value)}) {}
     Outcome(Bytes bytes) : value_(std::move(bytes)) {}
     Outcome(Later later) : value_(later) {}
     Outcome(Error error) : value_(std::move(error)) {}
@@ -90,7 +94,10 @@ public:
     bool later() const { return std::holds_alternative<Later>(value_); }
 
 private:
-    std::variant<Json, Bytes, Later, Error> value_;
+    struct JsonText {
+        std::string text;
+    };
+    std::variant<Json, Bytes, Later, Error, JsonText> value_;
 };
 
 // One call of a command: the invocation, and the command's name bound into

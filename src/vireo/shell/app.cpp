@@ -120,6 +120,8 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     entry->window = std::move(window).value();
     entry->webview = std::move(webview).value();
     windows_[label] = std::move(entry);
+    static_cast<void>(resources_.add_window(label));
+    static_cast<void>(resources_.add_webview(label));
     std::lock_guard lock(labels_mutex_);
     labels_.push_back(label);
     return {};
@@ -137,6 +139,8 @@ void App::on_window_destroyed(const std::string& label) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
         found->second->webview.reset();
+        resources_.remove_webview(label);
+        resources_.remove_window(label);
         windows_.erase(found);
         // The last window is gone: an exit request that nothing prevents.
         if (windows_.empty()) exit(0);

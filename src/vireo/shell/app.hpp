@@ -18,6 +18,7 @@
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/bridge/invocation.hpp"
+#include "vireo/commands/resources/resource_table.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/platform/platform.hpp"
 #include "vireo/shell/script_queue.hpp"
@@ -96,6 +97,10 @@ public:
     // Starts the exit sequence: the loop stops with `code`.
     void exit(int code);
 
+    // The resource tables of every web view and window, and the
+    // application's own; a web view's or window's table goes with it.
+    commands::resources::ResourceRegistry& resources() { return resources_; }
+
     // What a command needs to open channels to the page: script evaluation
     // in a web view, and the application-wide channel data queue.
     bridge::ChannelContext channel_context();
@@ -129,6 +134,7 @@ private:
     url::Url base_url_;
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
     ScriptQueue scripts_;
+    commands::resources::ResourceRegistry resources_;
     std::map<std::string, access::GroupHandler, std::less<>> groups_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
     // Labels of the live windows, readable from any thread.

@@ -1,0 +1,20 @@
+#pragma once
+// The built-in command groups, as tables on the command layer.
+
+#include "vireo/commands/command.hpp"
+#include "vireo/commands/path/directories.hpp"
+
+namespace vireo::commands {
+
+Table app_group();
+// `environment` says where the session's directories are (read once, at
+// start-up, with path::process_environment).
+Table path_group(path::DirectoryEnvironment environment);
+Table image_group();
+Table resources_group();
+
+// Registers every built-in group the shell has, in the order path, event,
+// window, webview, app, resources, image, menu (the ones built so far).
+void register_builtin_groups(shell::App& app);
+
+}  // namespace vireo::commands
