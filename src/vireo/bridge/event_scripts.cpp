@@ -83,7 +83,7 @@ std::string listen_script(const EventName& event, std::uint32_t id, const EventT
     out += "], '";
     out += std::to_string(id);
     out += "', {value: {target: ";
-    out += script_json(to_json(target));
+    out += script_json(target_json(target));
     out += ", handlerId: ";
     out += std::to_string(handler);
     out += "}, configurable: true}) })()";

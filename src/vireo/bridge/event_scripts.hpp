@@ -15,8 +15,10 @@
 namespace vireo::bridge {
 
 // Page globals shared with the page scripts (event.js, event_dispatch.js).
-inline constexpr std::string_view kListenerRegistryGlobal = "__internal_unstable_listeners_object_id__";
-inline constexpr std::string_view kEventDispatchGlobal = "__internal_unstable_listeners_function_id__";
+inline constexpr std::string_view kListenerRegistryGlobal =
+    "__internal_unstable_listeners_object_id__";
+inline constexpr std::string_view kEventDispatchGlobal =
+    "__internal_unstable_listeners_function_id__";
 
 // The JSON text of `value`, safe to embed in a script: text that is not
 // UTF-8 becomes U+FFFD (as in every answer), and U+2028 and U+2029 are

@@ -17,8 +17,10 @@ bool is_alphanumeric(UChar32 c) {
     switch (u_charType(c)) {
         case U_DECIMAL_DIGIT_NUMBER:
         case U_LETTER_NUMBER:
-        case U_OTHER_NUMBER: return true;
-        default: return false;
+        case U_OTHER_NUMBER:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -42,13 +44,15 @@ bool named_by(const EventTarget& to, const EventTarget& listener) {
     if (to.kind == TargetKind::app) return listener.kind == TargetKind::app;
     if (listener.label != to.label) return false;
     switch (to.kind) {
-        case TargetKind::any_label: return kind_has_label(listener.kind);
+        case TargetKind::any_label:
+            return kind_has_label(listener.kind);
         case TargetKind::window:
         case TargetKind::webview:
         case TargetKind::webview_window:
             return listener.kind == TargetKind::any_label || listener.kind == to.kind;
         case TargetKind::any:
-        case TargetKind::app: break;
+        case TargetKind::app:
+            break;
     }
     return false;
 }
@@ -84,7 +88,7 @@ std::string_view kind_name(TargetKind kind) {
 
 bool kind_has_label(TargetKind kind) { return kind != TargetKind::any && kind != TargetKind::app; }
 
-nlohmann::ordered_json to_json(const EventTarget& target) {
+nlohmann::ordered_json target_json(const EventTarget& target) {
     nlohmann::ordered_json out;
     out["kind"] = kind_name(target.kind);
     if (kind_has_label(target.kind)) out["label"] = target.label;
@@ -109,15 +113,18 @@ EventFilter EventFilter::webview_scoped(std::string webview_label) {
 bool EventFilter::passes(const EventTarget& listener) const {
     if (rule_ == Rule::everyone || listener.kind == TargetKind::any) return true;
     switch (rule_) {
-        case Rule::target: return named_by(target_, listener);
+        case Rule::target:
+            return named_by(target_, listener);
         case Rule::window_scoped:
-            return (listener.kind == TargetKind::window || listener.kind == TargetKind::webview_window) &&
+            return (listener.kind == TargetKind::window ||
+                    listener.kind == TargetKind::webview_window) &&
                    listener.label == target_.label;
         case Rule::webview_scoped:
             return (listener.kind == TargetKind::webview ||
                     listener.kind == TargetKind::webview_window) &&
                    listener.label == target_.label;
-        case Rule::everyone: break;
+        case Rule::everyone:
+            break;
     }
     return false;
 }

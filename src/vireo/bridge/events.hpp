@@ -50,9 +50,13 @@ struct EventTarget {
 
     static EventTarget any() { return {TargetKind::any, {}}; }
     static EventTarget app() { return {TargetKind::app, {}}; }
-    static EventTarget any_label(std::string label) { return {TargetKind::any_label, std::move(label)}; }
+    static EventTarget any_label(std::string label) {
+        return {TargetKind::any_label, std::move(label)};
+    }
     static EventTarget window(std::string label) { return {TargetKind::window, std::move(label)}; }
-    static EventTarget webview(std::string label) { return {TargetKind::webview, std::move(label)}; }
+    static EventTarget webview(std::string label) {
+        return {TargetKind::webview, std::move(label)};
+    }
     static EventTarget webview_window(std::string label) {
         return {TargetKind::webview_window, std::move(label)};
     }
@@ -61,7 +65,7 @@ struct EventTarget {
 };
 
 // {"kind": …, "label": …}, kind first; no label for any and app.
-nlohmann::ordered_json to_json(const EventTarget& target);
+nlohmann::ordered_json target_json(const EventTarget& target);
 
 // Which listeners an emit reaches, judged by each listener's own target.
 class EventFilter {

@@ -18,7 +18,8 @@ Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, cons
     auto requested = evaluate(webview_label, std::move(script), ScriptDelivery::joined);
     if (!requested) return requested.error();
     auto webview = pages_.find(webview_label);
-    if (webview == pages_.end()) webview = pages_.emplace(std::string(webview_label), ByEvent{}).first;
+    if (webview == pages_.end())
+        webview = pages_.emplace(std::string(webview_label), ByEvent{}).first;
     auto listeners = webview->second.find(event.text());
     if (listeners == webview->second.end()) {
         listeners = webview->second.emplace(event.text(), PageListeners{}).first;
@@ -90,7 +91,8 @@ Result<void> ListenerTable::emit(const EventName& event, const EventFilter& filt
             for (const auto& [id, target] : listeners->second) {
                 if (filter.passes(target)) ids.push_back(id);
             }
-            auto requested = evaluate(label, emit_script(event, payload, ids), ScriptDelivery::joined);
+            auto requested =
+                evaluate(label, emit_script(event, payload, ids), ScriptDelivery::joined);
             if (!requested) return requested.error();
         }
         for (const auto& [id, entry] : app_) {

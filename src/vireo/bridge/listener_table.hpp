@@ -81,8 +81,8 @@ public:
     // calls the application listeners that pass. The first failed request
     // ends the emit with its error; web views served before keep their
     // delivery and application listeners are not called.
-    Result<void> emit(const EventName& event, const EventFilter& filter, const EventPayload& payload,
-                      const ScriptEvaluator& evaluate);
+    Result<void> emit(const EventName& event, const EventFilter& filter,
+                      const EventPayload& payload, const ScriptEvaluator& evaluate);
 
     // An application-side listener; its id comes from the same counter as
     // the pages'. The listener is called on the emitting thread, without the

@@ -32,14 +32,14 @@ constexpr std::array<NamePart, 14> kNameParts{{
     {ShellEvent::webview_created, "webview-created"},
 }};
 
-std::array<EventName, kNameParts.size()> make_names() {
-    auto name = [](std::size_t i) {
-        // Every part is a valid name; the prefix is too.
-        return EventName::make(std::string(brand::kEventPrefix) + std::string(kNameParts[i].part))
-            .value();
-    };
-    return {name(0), name(1), name(2),  name(3),  name(4),  name(5),  name(6),
-            name(7), name(8), name(9), name(10), name(11), name(12), name(13)};
+std::vector<EventName> make_names() {
+    std::vector<EventName> names;
+    for (const auto& entry : kNameParts) {
+        // The prefix and every part are valid names.
+        names.push_back(
+            EventName::make(std::string(brand::kEventPrefix) + std::string(entry.part)).value());
+    }
+    return names;
 }
 
 Ordered size_json(PhysicalSize size) {
@@ -77,9 +77,12 @@ ShellEmit window_event(ShellEvent event, std::string window, const Ordered& payl
 
 EventFilter drag_filter(DragSurface surface, std::string label) {
     switch (surface) {
-        case DragSurface::webview_window: return EventFilter::to(EventTarget::any_label(std::move(label)));
-        case DragSurface::window: return EventFilter::window_scoped(std::move(label));
-        case DragSurface::webview: break;
+        case DragSurface::webview_window:
+            return EventFilter::to(EventTarget::any_label(std::move(label)));
+        case DragSurface::window:
+            return EventFilter::window_scoped(std::move(label));
+        case DragSurface::webview:
+            break;
     }
     return EventFilter::webview_scoped(std::move(label));
 }
@@ -143,9 +146,10 @@ ShellEmit theme_changed(std::string window, Theme theme) {
                         theme == Theme::dark ? "dark" : "light");
 }
 
-ShellEmit drag_entered(DragSurface surface, std::string label, const std::vector<std::string>& paths,
-                       LogicalPosition position) {
-    return drag_event(ShellEvent::drag_enter, surface, std::move(label), drag_payload(paths, position));
+ShellEmit drag_entered(DragSurface surface, std::string label,
+                       const std::vector<std::string>& paths, LogicalPosition position) {
+    return drag_event(ShellEvent::drag_enter, surface, std::move(label),
+                      drag_payload(paths, position));
 }
 
 ShellEmit drag_over(DragSurface surface, std::string label, LogicalPosition position) {
@@ -154,9 +158,10 @@ ShellEmit drag_over(DragSurface surface, std::string label, LogicalPosition posi
     return drag_event(ShellEvent::drag_over, surface, std::move(label), payload);
 }
 
-ShellEmit drag_dropped(DragSurface surface, std::string label, const std::vector<std::string>& paths,
-                       LogicalPosition position) {
-    return drag_event(ShellEvent::drag_drop, surface, std::move(label), drag_payload(paths, position));
+ShellEmit drag_dropped(DragSurface surface, std::string label,
+                       const std::vector<std::string>& paths, LogicalPosition position) {
+    return drag_event(ShellEvent::drag_drop, surface, std::move(label),
+                      drag_payload(paths, position));
 }
 
 ShellEmit drag_left(DragSurface surface, std::string label) {
@@ -176,11 +181,12 @@ ShellEmit webview_created(std::string label) {
 }  // namespace shell_events
 
 bool close_is_held(const ListenerTable& table, std::string_view window) {
-    return table.has_page_listener(
-        shell_event_name(ShellEvent::close_requested).text(), [&](const EventTarget& target) {
-            return (target.kind == TargetKind::window || target.kind == TargetKind::webview_window) &&
-                   target.label == window;
-        });
+    return table.has_page_listener(shell_event_name(ShellEvent::close_requested).text(),
+                                   [&](const EventTarget& target) {
+                                       return (target.kind == TargetKind::window ||
+                                               target.kind == TargetKind::webview_window) &&
+                                              target.label == window;
+                                   });
 }
 
 }  // namespace vireo::bridge

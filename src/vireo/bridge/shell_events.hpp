@@ -61,11 +61,11 @@ ShellEmit theme_changed(std::string window, Theme theme);
 
 // File drags; `position` is from the web view's top-left corner in its own
 // units (points).
-ShellEmit drag_entered(DragSurface surface, std::string label, const std::vector<std::string>& paths,
-                       LogicalPosition position);
+ShellEmit drag_entered(DragSurface surface, std::string label,
+                       const std::vector<std::string>& paths, LogicalPosition position);
 ShellEmit drag_over(DragSurface surface, std::string label, LogicalPosition position);
-ShellEmit drag_dropped(DragSurface surface, std::string label, const std::vector<std::string>& paths,
-                       LogicalPosition position);
+ShellEmit drag_dropped(DragSurface surface, std::string label,
+                       const std::vector<std::string>& paths, LogicalPosition position);
 ShellEmit drag_left(DragSurface surface, std::string label);
 
 // To every listener.

@@ -19,7 +19,8 @@ std::string emit_of(const char* event, const std::string& payload_json,
            std::string(event) + "', payload: " + payload_json + "}, " +
            [&] {
                std::string out = "[";
-               for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + std::to_string(ids[i]);
+               for (std::size_t i = 0; i < ids.size(); ++i)
+                   out += (i ? "," : "") + std::to_string(ids[i]);
                return out + "]";
            }() +
            ") })()";
@@ -54,7 +55,8 @@ TEST(EmitScript, PayloadTextIsEscapedJson) {
         {"control characters", Json(std::string("\n\r\t\0", 4)), R"("\n\r\t\u0000")"},
         // Text that is not UTF-8, such as an encoded lone surrogate, becomes
         // U+FFFD, once per byte the reader cannot use.
-        {"encoded lone surrogate", Json("a\xED\xA0\x80z"), "\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\""},
+        {"encoded lone surrogate", Json("a\xED\xA0\x80z"),
+         "\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\""},
         {"stray byte", Json("\xFF"), "\"\xEF\xBF\xBD\""},
         {"other non-ASCII stays as it is", Json("ü😀"), "\"ü😀\""},
     };
@@ -124,8 +126,9 @@ TEST(ListenScript, LabelsAreWrittenAsJson) {
         << script;
     EXPECT_EQ(script.find("\u2028"), std::string::npos);
     EXPECT_NE(script.find("Object.defineProperty(listeners[''], '0', "), std::string::npos);
-    EXPECT_NE(listen_script(name("x"), 1, EventTarget::any(), 2).find(R"({target: {"kind":"Any"}, )"),
-              std::string::npos);
+    EXPECT_NE(
+        listen_script(name("x"), 1, EventTarget::any(), 2).find(R"({target: {"kind":"Any"}, )"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ Json run(bridge::ListenerTable& table, const Json& step) {
 int main() {
     std::string input;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) input.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+        input.append(buffer, n);
     const Json steps = Json::parse(input, nullptr, false);
     if (!steps.is_array()) {
         std::fputs("vireo-event-scripts: standard input must be a JSON array of steps\n", stderr);

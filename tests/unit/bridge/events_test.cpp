@@ -12,18 +12,13 @@ constexpr std::string_view kRefusal =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
 TEST(EventName, ValidNames) {
+    // Letters and digits of any script: Arabic-Indic digits, a Roman numeral
+    // (a letter number), superscript two (a number).
     const std::vector<std::string> valid = {
-        "",
-        "ü:1",
-        "vireo://close-requested",
-        "a-b/c:d_e",
-        "Ωmega",
-        "日本語",
-        "٣٤",          // Arabic-Indic digits
-        "Ⅻ",           // a Roman numeral, a letter number
-        "x²",          // superscript two, a number
-        "__proto__",
-        "constructor",
+        "",          "ü:1",         "vireo://close-requested",
+        "a-b/c:d_e", "Ωmega",       "日本語",
+        "٣٤",        "Ⅻ",           "x²",
+        "__proto__", "constructor",
     };
     for (const auto& name : valid) {
         EXPECT_TRUE(is_valid_event_name(name)) << name;
@@ -41,11 +36,11 @@ TEST(EventName, InvalidNamesAreRefusedWithTheFixedText) {
         "a.b",
         "a\nb",
         "it's",
-        "\xE2\x80\xA8",   // U+2028, a separator
-        "\xC2\xA0",       // no-break space
-        "a\xFF",          // not UTF-8
-        "\xED\xA0\x80",   // an encoded surrogate
-        "\xC3",           // a truncated sequence
+        "\xE2\x80\xA8",  // U+2028, a separator
+        "\xC2\xA0",      // no-break space
+        "a\xFF",         // not UTF-8
+        "\xED\xA0\x80",  // an encoded surrogate
+        "\xC3",          // a truncated sequence
         "emoji\xF0\x9F\x98\x80",
         std::string("a\0b", 3),
     };
@@ -61,8 +56,9 @@ TEST(EventName, DecoderGivesTheArgumentFailureText) {
     using args::get;
     EXPECT_EQ(get<EventName>("listen", Json::parse(R"({"event": "a b"})"), "event").error().message,
               "invalid args `event` for command `listen`: " + std::string(kRefusal));
-    EXPECT_EQ(get<EventName>("emit", Json::parse(R"({"event": 5})"), "event").error().message,
-              "invalid args `event` for command `emit`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(
+        get<EventName>("emit", Json::parse(R"({"event": 5})"), "event").error().message,
+        "invalid args `event` for command `emit`: invalid type: integer `5`, expected a string");
     auto empty = get<EventName>("listen", Json::parse(R"({"event": ""})"), "event");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), "");
@@ -120,12 +116,13 @@ TEST(EventTarget, MalformedTargetsGiveTheReadersText) {
 }
 
 TEST(EventTarget, WrittenKindFirst) {
-    EXPECT_EQ(to_json(EventTarget::any()).dump(), R"({"kind":"Any"})");
-    EXPECT_EQ(to_json(EventTarget::app()).dump(), R"({"kind":"App"})");
-    EXPECT_EQ(to_json(EventTarget::any_label("main")).dump(), R"({"kind":"AnyLabel","label":"main"})");
-    EXPECT_EQ(to_json(EventTarget::window("w")).dump(), R"({"kind":"Window","label":"w"})");
-    EXPECT_EQ(to_json(EventTarget::webview("v")).dump(), R"({"kind":"Webview","label":"v"})");
-    EXPECT_EQ(to_json(EventTarget::webview_window("main")).dump(),
+    EXPECT_EQ(target_json(EventTarget::any()).dump(), R"({"kind":"Any"})");
+    EXPECT_EQ(target_json(EventTarget::app()).dump(), R"({"kind":"App"})");
+    EXPECT_EQ(target_json(EventTarget::any_label("main")).dump(),
+              R"({"kind":"AnyLabel","label":"main"})");
+    EXPECT_EQ(target_json(EventTarget::window("w")).dump(), R"({"kind":"Window","label":"w"})");
+    EXPECT_EQ(target_json(EventTarget::webview("v")).dump(), R"({"kind":"Webview","label":"v"})");
+    EXPECT_EQ(target_json(EventTarget::webview_window("main")).dump(),
               R"({"kind":"WebviewWindow","label":"main"})");
 }
 

@@ -26,7 +26,9 @@ struct Pages {
     ScriptEvaluator evaluator() {
         return [this](std::string_view label, std::string script, ScriptDelivery) -> Result<void> {
             std::lock_guard lock(mutex);
-            if (gone.contains(label)) return make_error("web view " + std::string(label) + " is gone");
+            if (gone.contains(label)) {
+                return make_error("web view " + std::string(label) + " is gone");
+            }
             scripts.emplace_back(label, std::move(script));
             return {};
         };
@@ -137,8 +139,9 @@ TEST(ListenerTable, EmitToATargetListsOnlyTheListenersItReaches) {
     ListenerTable table;
     Pages pages;
     const std::vector<EventTarget> targets = {
-        EventTarget::any(),          EventTarget::any_label("main"), EventTarget::app(),
-        EventTarget::window("main"), EventTarget::webview("main"),   EventTarget::webview_window("main"),
+        EventTarget::any(),           EventTarget::any_label("main"),
+        EventTarget::app(),           EventTarget::window("main"),
+        EventTarget::webview("main"), EventTarget::webview_window("main"),
         EventTarget::window("other"),
     };
     for (const auto& target : targets) listen(table, pages, "main", "e", target);  // ids 0..6
@@ -163,15 +166,15 @@ TEST(ListenerTable, EmitToATargetListsOnlyTheListenersItReaches) {
         pages.scripts.clear();
         ASSERT_TRUE(
             table.emit(name("e"), EventFilter::to(c.to), EventPayload(), pages.evaluator()));
-        ASSERT_EQ(pages.scripts.size(), 1u) << to_json(c.to).dump();
+        ASSERT_EQ(pages.scripts.size(), 1u) << target_json(c.to).dump();
         EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), c.ids))
-            << to_json(c.to).dump();
+            << target_json(c.to).dump();
     }
 
     table.unlisten("e", 0);
     pages.scripts.clear();
-    ASSERT_TRUE(table.emit(name("e"), EventFilter::to(EventTarget::webview("nobody")), EventPayload(),
-                           pages.evaluator()));
+    ASSERT_TRUE(table.emit(name("e"), EventFilter::to(EventTarget::webview("nobody")),
+                           EventPayload(), pages.evaluator()));
     ASSERT_EQ(pages.scripts.size(), 1u);
     EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), Ids{}));
 }
@@ -181,8 +184,10 @@ TEST(ListenerTable, EmitWithoutListenersEvaluatesNothing) {
     Pages pages;
     listen(table, pages, "main", "heard");
     pages.scripts.clear();
-    EXPECT_TRUE(table.emit(name("unheard"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
-    EXPECT_TRUE(table.emit(name("Heard"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
+    EXPECT_TRUE(
+        table.emit(name("unheard"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
+    EXPECT_TRUE(
+        table.emit(name("Heard"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     EXPECT_TRUE(pages.scripts.empty());
 }
 
@@ -194,7 +199,7 @@ TEST(ListenerTable, UnlistenRemovesTheIdUnderItsEventInEveryWebView) {
     const auto c = listen(table, pages, "main", "f");
     const auto d = listen(table, pages, "other", "e");
 
-    table.unlisten("f", a);   // another event: nothing
+    table.unlisten("f", a);    // another event: nothing
     table.unlisten("e", 999);  // unknown id: nothing
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
               (std::vector<Delivery>{{"main", {a, b}}, {"other", {d}}}));
@@ -208,7 +213,8 @@ TEST(ListenerTable, UnlistenRemovesTheIdUnderItsEventInEveryWebView) {
     table.unlisten("e", d);
     table.unlisten("e", b);
     EXPECT_TRUE(table.deliveries("e", EventFilter::everyone()).empty());
-    EXPECT_EQ(table.deliveries("f", EventFilter::everyone()), (std::vector<Delivery>{{"main", {c}}}));
+    EXPECT_EQ(table.deliveries("f", EventFilter::everyone()),
+              (std::vector<Delivery>{{"main", {c}}}));
     pages.scripts.clear();
     ASSERT_TRUE(table.emit(name("e"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     EXPECT_TRUE(pages.scripts.empty());
@@ -222,7 +228,8 @@ TEST(ListenerTable, RemovingAWebViewForgetsOnlyItsListeners) {
     listen(table, pages, "main", "f");
     table.remove_webview("main");
     table.remove_webview("never");
-    EXPECT_EQ(table.deliveries("e", EventFilter::everyone()), (std::vector<Delivery>{{"other", {kept}}}));
+    EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
+              (std::vector<Delivery>{{"other", {kept}}}));
     EXPECT_TRUE(table.deliveries("f", EventFilter::everyone()).empty());
 }
 
@@ -296,8 +303,10 @@ TEST(ListenerTable, ApplicationListenersMayUseTheTableThemselves) {
         EXPECT_TRUE(
             table.emit(name("second"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     });
-    ASSERT_TRUE(table.emit(name("first"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
-    ASSERT_TRUE(table.emit(name("first"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
+    ASSERT_TRUE(
+        table.emit(name("first"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
+    ASSERT_TRUE(
+        table.emit(name("first"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
 

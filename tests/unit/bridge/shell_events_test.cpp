@@ -31,8 +31,9 @@ std::vector<std::string> reached(const ShellEmit& emit) {
 
 using Names = std::vector<std::string>;
 const Names kWindowScoped = {"Any", "Window main", "WebviewWindow main"};
-const Names kEveryone = {"Any",          "App",                "AnyLabel main", "Window main",
-                         "Webview main", "WebviewWindow main", "Window other"};
+const Names kEveryone = {"Any",         "App",          "AnyLabel main",
+                         "Window main", "Webview main", "WebviewWindow main",
+                         "Window other"};
 
 TEST(ShellEvents, NamesCarryTheShellsPrefix) {
     const std::vector<std::pair<ShellEvent, const char*>> names = {
@@ -61,7 +62,8 @@ TEST(ShellEvents, WindowEventsPayloadsAndDelivery) {
         const char* payload;
     };
     const std::vector<Case> cases = {
-        {shell_events::resized("main", {380, 76}), "vireo://resize", R"({"width":380,"height":76})"},
+        {shell_events::resized("main", {380, 76}), "vireo://resize",
+         R"({"width":380,"height":76})"},
         {shell_events::moved("main", {-12, 40}), "vireo://move", R"({"x":-12,"y":40})"},
         {shell_events::close_requested("main"), "vireo://close-requested", "null"},
         {shell_events::destroyed("main"), "vireo://destroyed", "null"},
@@ -79,8 +81,7 @@ TEST(ShellEvents, WindowEventsPayloadsAndDelivery) {
         EXPECT_EQ(c.emit.payload.json(), c.payload) << c.name;
         EXPECT_EQ(reached(c.emit), kWindowScoped) << c.name;
     }
-    EXPECT_EQ(reached(shell_events::resized("other", {1, 1})),
-              (Names{"Any", "Window other"}));
+    EXPECT_EQ(reached(shell_events::resized("other", {1, 1})), (Names{"Any", "Window other"}));
 }
 
 TEST(ShellEvents, CreationEventsGoToEveryone) {
@@ -139,19 +140,15 @@ ScriptEvaluator accept_all() {
 TEST(CloseRule, OnlyAWindowOrWebviewWindowListenerOfThatWindowHoldsIt) {
     const std::string close = "vireo://close-requested";
     const std::vector<std::pair<EventTarget, bool>> cases = {
-        {EventTarget::window("main"), true},
-        {EventTarget::webview_window("main"), true},
-        {EventTarget::any(), false},
-        {EventTarget::any_label("main"), false},
-        {EventTarget::webview("main"), false},
-        {EventTarget::app(), false},
-        {EventTarget::window("other"), false},
-        {EventTarget::webview_window("Main"), false},
+        {EventTarget::window("main"), true},   {EventTarget::webview_window("main"), true},
+        {EventTarget::any(), false},           {EventTarget::any_label("main"), false},
+        {EventTarget::webview("main"), false}, {EventTarget::app(), false},
+        {EventTarget::window("other"), false}, {EventTarget::webview_window("Main"), false},
     };
     for (const auto& [target, held] : cases) {
         ListenerTable table;
         ASSERT_TRUE(table.listen("main", name(close), target, 1, accept_all()));
-        EXPECT_EQ(close_is_held(table, "main"), held) << to_json(target).dump();
+        EXPECT_EQ(close_is_held(table, "main"), held) << target_json(target).dump();
     }
 }
 
