@@ -1,0 +1,128 @@
+#include "vireo/bridge/listener_table.hpp"
+
+#include <utility>
+
+#include "vireo/bridge/event_scripts.hpp"
+
+namespace vireo::bridge {
+
+Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, const EventName& event,
+                                            const EventTarget& target, std::uint32_t handler,
+                                            const ScriptEvaluator& evaluate) {
+    const std::uint32_t id = take_id();
+    std::string script = listen_script(event, id, target, handler);
+    // Requesting the script and recording the listener under one lock keeps
+    // an emit from another thread from listing the id before the page could
+    // know it.
+    std::lock_guard lock(mutex_);
+    auto requested = evaluate(webview_label, std::move(script), ScriptDelivery::joined);
+    if (!requested) return requested.error();
+    auto webview = pages_.find(webview_label);
+    if (webview == pages_.end())
+        webview = pages_.emplace(std::string(webview_label), ByEvent{}).first;
+    auto listeners = webview->second.find(event.text());
+    if (listeners == webview->second.end()) {
+        listeners = webview->second.emplace(event.text(), PageListeners{}).first;
+    }
+    listeners->second.insert_or_assign(id, target);
+    return id;
+}
+
+void ListenerTable::unlisten(std::string_view event, std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    for (auto webview = pages_.begin(); webview != pages_.end();) {
+        auto listeners = webview->second.find(event);
+        if (listeners != webview->second.end()) {
+            listeners->second.erase(id);
+            // An event nobody listens to any more gets no emit script.
+            if (listeners->second.empty()) webview->second.erase(listeners);
+        }
+        webview = webview->second.empty() ? pages_.erase(webview) : std::next(webview);
+    }
+}
+
+void ListenerTable::remove_webview(std::string_view webview_label) {
+    std::lock_guard lock(mutex_);
+    auto webview = pages_.find(webview_label);
+    if (webview != pages_.end()) pages_.erase(webview);
+}
+
+std::vector<Delivery> ListenerTable::deliveries(std::string_view event,
+                                                const EventFilter& filter) const {
+    std::vector<Delivery> out;
+    std::lock_guard lock(mutex_);
+    for (const auto& [label, by_event] : pages_) {
+        auto listeners = by_event.find(event);
+        if (listeners == by_event.end()) continue;
+        Delivery delivery{label, {}};
+        for (const auto& [id, target] : listeners->second) {
+            if (filter.passes(target)) delivery.ids.push_back(id);
+        }
+        out.push_back(std::move(delivery));
+    }
+    return out;
+}
+
+bool ListenerTable::has_page_listener(std::string_view event,
+                                      const std::function<bool(const EventTarget&)>& wanted) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [label, by_event] : pages_) {
+        auto listeners = by_event.find(event);
+        if (listeners == by_event.end()) continue;
+        for (const auto& [id, target] : listeners->second) {
+            if (wanted(target)) return true;
+        }
+    }
+    return false;
+}
+
+Result<void> ListenerTable::emit(const EventName& event, const EventFilter& filter,
+                                 const EventPayload& payload, const ScriptEvaluator& evaluate) {
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<const AppListener>>> app_listeners;
+    {
+        // Held while the scripts are requested, so that two emits reach
+        // every page in the same order.
+        std::lock_guard lock(mutex_);
+        std::vector<std::uint32_t> ids;
+        for (const auto& [label, by_event] : pages_) {
+            auto listeners = by_event.find(event.text());
+            if (listeners == by_event.end()) continue;
+            ids.clear();
+            for (const auto& [id, target] : listeners->second) {
+                if (filter.passes(target)) ids.push_back(id);
+            }
+            auto requested =
+                evaluate(label, emit_script(event, payload, ids), ScriptDelivery::joined);
+            if (!requested) return requested.error();
+        }
+        for (const auto& [id, entry] : app_) {
+            if (entry.event == event.text() && filter.passes(entry.target)) {
+                app_listeners.emplace_back(id, entry.listener);
+            }
+        }
+    }
+    if (app_listeners.empty()) return {};
+
+    // The payload text is ours and always reads back.
+    const nlohmann::json value = nlohmann::json::parse(payload.json(), nullptr, false);
+    for (const auto& [id, listener] : app_listeners) {
+        (*listener)(AppEvent{event.text(), value, id});
+    }
+    return {};
+}
+
+std::uint32_t ListenerTable::listen_app(const EventName& event, EventTarget target,
+                                        AppListener listener) {
+    const std::uint32_t id = take_id();
+    std::lock_guard lock(mutex_);
+    app_.insert_or_assign(id, AppEntry{event.text(), std::move(target),
+                                       std::make_shared<const AppListener>(std::move(listener))});
+    return id;
+}
+
+bool ListenerTable::unlisten_app(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    return app_.erase(id) > 0;
+}
+
+}  // namespace vireo::bridge

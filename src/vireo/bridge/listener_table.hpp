@@ -1,0 +1,110 @@
+#pragma once
+// The listener table: which page listens to which event with which target,
+// and the application's own listeners.
+//
+// Pages keep their handlers themselves; the table only knows, per web view
+// and event name, the pairs (target, listener id). An emit evaluates one
+// script per web view listing the ids that should run there. Listeners of
+// the application's own code (C++ callbacks) live in the same table and draw
+// their ids from the same counter.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vireo/base/result.hpp"
+#include "vireo/bridge/events.hpp"
+#include "vireo/bridge/script_evaluator.hpp"
+
+namespace vireo::bridge {
+
+// What an application-side listener gets.
+struct AppEvent {
+    const std::string& event;
+    const nlohmann::json& payload;
+    std::uint32_t id;
+};
+using AppListener = std::function<void(const AppEvent&)>;
+
+// The emit script one web view gets: its label and the ids of its listeners
+// that passed (possibly none).
+struct Delivery {
+    std::string webview_label;
+    std::vector<std::uint32_t> ids;
+    bool operator==(const Delivery&) const = default;
+};
+
+class ListenerTable {
+public:
+    // Ids start at `first_id` (0 in the product) and wrap at 2^32.
+    explicit ListenerTable(std::uint32_t first_id = 0) : next_id_(first_id) {}
+    ListenerTable(const ListenerTable&) = delete;
+    ListenerTable& operator=(const ListenerTable&) = delete;
+
+    // The next listener id of the run, for page and application listeners.
+    std::uint32_t take_id() noexcept { return next_id_.fetch_add(1, std::memory_order_relaxed); }
+
+    // A page listener: takes the next id, evaluates the listen script in the
+    // web view and, if the evaluation could be requested, records (target,
+    // id) under the web view and event. A failed request records nothing
+    // and is the error.
+    Result<std::uint32_t> listen(std::string_view webview_label, const EventName& event,
+                                 const EventTarget& target, std::uint32_t handler,
+                                 const ScriptEvaluator& evaluate);
+
+    // Removes every page listener with this id under this event, in every
+    // web view. Nothing is evaluated: the page drops its handler itself.
+    void unlisten(std::string_view event, std::uint32_t id);
+
+    // Forgets every page listener of one web view.
+    void remove_webview(std::string_view webview_label);
+
+    // For each web view with page listeners for `event`, in label order, the
+    // ids that pass `filter`, in ascending order.
+    std::vector<Delivery> deliveries(std::string_view event, const EventFilter& filter) const;
+
+    // Whether some web view has a page listener for `event` whose target
+    // satisfies `wanted`.
+    bool has_page_listener(std::string_view event,
+                           const std::function<bool(const EventTarget&)>& wanted) const;
+
+    // Evaluates the emit script in every web view that has page listeners
+    // for the event (one script per web view, however many listeners), then
+    // calls the application listeners that pass. The first failed request
+    // ends the emit with its error; web views served before keep their
+    // delivery and application listeners are not called.
+    Result<void> emit(const EventName& event, const EventFilter& filter,
+                      const EventPayload& payload, const ScriptEvaluator& evaluate);
+
+    // An application-side listener; its id comes from the same counter as
+    // the pages'. The listener is called on the emitting thread, without the
+    // table's lock held, so it may listen, unlisten and emit itself.
+    std::uint32_t listen_app(const EventName& event, EventTarget target, AppListener listener);
+    // Whether there was such a listener.
+    bool unlisten_app(std::uint32_t id);
+
+private:
+    struct AppEntry {
+        std::string event;
+        EventTarget target;
+        std::shared_ptr<const AppListener> listener;
+    };
+    // Per web view label, per event name, page listeners by id.
+    using PageListeners = std::map<std::uint32_t, EventTarget>;
+    using ByEvent = std::map<std::string, PageListeners, std::less<>>;
+
+    std::atomic<std::uint32_t> next_id_;
+    mutable std::mutex mutex_;
+    std::map<std::string, ByEvent, std::less<>> pages_;
+    std::map<std::uint32_t, AppEntry> app_;
+};
+
+}  // namespace vireo::bridge
