@@ -7,6 +7,7 @@
 namespace vireo::commands {
 
 Table app_group();
+Table event_group();
 // `environment` says where the session's directories are (read once, at
 // start-up, with path::process_environment).
 Table path_group(path::DirectoryEnvironment environment);

@@ -40,21 +40,45 @@ struct SchemeResponse {
 
 using SchemeResponder = std::function<void(SchemeResponse)>;
 
-// What a window reports. Each callback runs on the main thread.
+enum class Appearance { light, dark };
+
+// What a window reports. Each callback runs on the main thread; any may be
+// empty.
 struct WindowEvents {
     // The user or the window manager asked to close; return true to keep
     // the window open.
     std::function<bool()> close_requested;
     std::function<void()> destroyed;
+    // The content area's new size, and the window's new position on screen,
+    // in device pixels.
+    std::function<void(PhysicalSize)> resized;
+    std::function<void(PhysicalPosition)> moved;
+    // The window gained (true) or lost (false) the keyboard focus.
+    std::function<void(bool)> focus_changed;
+    // The new scale factor, with the content size in device pixels at it.
+    std::function<void(double, PhysicalSize)> scale_changed;
+    std::function<void(Appearance)> theme_changed;
 };
 
 // What a web view reports. Each callback runs on the main thread.
+// A drag carrying files over a web view: the files' paths (empty for a
+// move) and the pointer in the view's own units (points), from its top-left.
+struct FileDrag {
+    enum class Phase { enter, over, drop, leave };
+    Phase phase = Phase::enter;
+    std::vector<std::string> paths;
+    LogicalPosition position;
+};
+
 struct WebViewEvents {
     std::function<void(SchemeRequest, SchemeResponder)> ipc_request;
     // A text posted to the native message handler; `sender_url` is the URL
     // of the document that posted it (always the main frame).
     std::function<void(std::string text, std::string sender_url)> ipc_message;
     std::function<void(SchemeRequest, SchemeResponder)> app_request;
+    // Files dragged over the view. Drags that carry no files stay with the
+    // page (its own drag and drop).
+    std::function<void(const FileDrag&)> file_drag;
 };
 
 struct WebViewOptions {

@@ -80,11 +80,8 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     const auto placement = config::compute_placement(config, platform_->monitors());
     const std::string label = config.label;
 
-    platform::WindowEvents window_events;
-    window_events.close_requested = [] { return false; };
-    window_events.destroyed = [this, label] { on_window_destroyed(label); };
     auto window = platform_->create_window({placement.inner_size, placement.position},
-                                           std::move(window_events));
+                                           window_events(label));
     if (!window) return std::move(window).error();
     apply_window_record(**window, config, &context_.default_window_icon);
 
@@ -110,6 +107,7 @@ Result<void> App::create_window(const config::WindowConfig& config) {
                                        platform::SchemeResponder respond) {
         on_app_request(label, std::move(request), std::move(respond));
     };
+    events.file_drag = [this, label](const platform::FileDrag& drag) { on_file_drag(label, drag); };
     auto webview = platform_->create_webview(**window, options, std::move(events));
     if (!webview) return std::move(webview).error();
     show_window(**window, config);
@@ -122,9 +120,81 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     windows_[label] = std::move(entry);
     static_cast<void>(resources_.add_window(label));
     static_cast<void>(resources_.add_webview(label));
-    std::lock_guard lock(labels_mutex_);
-    labels_.push_back(label);
+    {
+        std::lock_guard lock(labels_mutex_);
+        labels_.push_back(label);
+    }
+    emit_shell(bridge::shell_events::window_created(label));
+    emit_shell(bridge::shell_events::webview_created(label));
     return {};
+}
+
+platform::WindowEvents App::window_events(const std::string& label) {
+    namespace events = bridge::shell_events;
+    platform::WindowEvents out;
+    out.close_requested = [this, label] {
+        // Decided before the event goes out: a listener for this window (not
+        // one for any window) keeps it open.
+        const bool held = bridge::close_is_held(listeners_, label);
+        emit_shell(events::close_requested(label));
+        return held;
+    };
+    out.destroyed = [this, label] {
+        emit_shell(events::destroyed(label));
+        on_window_destroyed(label);
+    };
+    out.resized = [this, label](PhysicalSize size) { emit_shell(events::resized(label, size)); };
+    out.moved = [this, label](PhysicalPosition position) { emit_shell(events::moved(label, position)); };
+    out.focus_changed = [this, label](bool focused) {
+        emit_shell(focused ? events::focused(label) : events::blurred(label));
+    };
+    out.scale_changed = [this, label](double scale, PhysicalSize size) {
+        emit_shell(events::scale_changed(label, scale, size));
+    };
+    out.theme_changed = [this, label](platform::Appearance appearance) {
+        emit_shell(events::theme_changed(label, appearance == platform::Appearance::dark
+                                                    ? bridge::Theme::dark
+                                                    : bridge::Theme::light));
+    };
+    return out;
+}
+
+void App::on_file_drag(const std::string& label, const platform::FileDrag& drag) {
+    namespace events = bridge::shell_events;
+    // Every web view here is its window's whole content.
+    constexpr auto surface = bridge::DragSurface::webview_window;
+    switch (drag.phase) {
+        case platform::FileDrag::Phase::enter:
+            emit_shell(events::drag_entered(surface, label, drag.paths, drag.position));
+            break;
+        case platform::FileDrag::Phase::over:
+            emit_shell(events::drag_over(surface, label, drag.position));
+            break;
+        case platform::FileDrag::Phase::drop:
+            emit_shell(events::drag_dropped(surface, label, drag.paths, drag.position));
+            break;
+        case platform::FileDrag::Phase::leave:
+            emit_shell(events::drag_left(surface, label));
+            break;
+    }
+}
+
+void App::emit_shell(const bridge::ShellEmit& emit) {
+    static_cast<void>(listeners_.emit(emit.name, emit.filter, emit.payload, channel_context().evaluate));
+}
+
+Result<void> App::emit(const bridge::EventName& event, const bridge::EventPayload& payload) {
+    return listeners_.emit(event, bridge::EventFilter::everyone(), payload, channel_context().evaluate);
+}
+
+Result<void> App::emit_to(const bridge::EventTarget& target, const bridge::EventName& event,
+                          const bridge::EventPayload& payload) {
+    return listeners_.emit(event, bridge::EventFilter::to(target), payload, channel_context().evaluate);
+}
+
+std::uint32_t App::listen(const bridge::EventName& event, bridge::EventTarget target,
+                          bridge::AppListener listener) {
+    return listeners_.listen_app(event, std::move(target), std::move(listener));
 }
 
 void App::on_window_destroyed(const std::string& label) {

@@ -18,6 +18,8 @@
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/listener_table.hpp"
+#include "vireo/bridge/shell_events.hpp"
 #include "vireo/commands/resources/resource_table.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/platform/platform.hpp"
@@ -101,6 +103,18 @@ public:
     // application's own; a web view's or window's table goes with it.
     commands::resources::ResourceRegistry& resources() { return resources_; }
 
+    // Events. The listener table holds the pages' listeners and the
+    // application's own; emitting from any thread evaluates one script per
+    // listening web view (queued to the main thread from elsewhere).
+    bridge::ListenerTable& listeners() { return listeners_; }
+    Result<void> emit(const bridge::EventName& event, const bridge::EventPayload& payload);
+    Result<void> emit_to(const bridge::EventTarget& target, const bridge::EventName& event,
+                         const bridge::EventPayload& payload);
+    // An application-side listener; returns its id (for unlisten_app).
+    std::uint32_t listen(const bridge::EventName& event, bridge::EventTarget target,
+                         bridge::AppListener listener);
+    bool unlisten(std::uint32_t id) { return listeners_.unlisten_app(id); }
+
     // What a command needs to open channels to the page: script evaluation
     // in a web view, and the application-wide channel data queue.
     bridge::ChannelContext channel_context();
@@ -121,6 +135,11 @@ private:
     Result<void> create_windows();
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);
+    platform::WindowEvents window_events(const std::string& label);
+    void on_file_drag(const std::string& label, const platform::FileDrag& drag);
+    // Shell events are emitted on the main thread; a failed delivery has no
+    // one to answer.
+    void emit_shell(const bridge::ShellEmit& emit);
     void dispatch(bridge::Invocation invocation);
     WindowEntry* find(std::string_view label);
     // Main thread: evaluates in the web view, or returns false when it is gone.
@@ -135,6 +154,7 @@ private:
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
     ScriptQueue scripts_;
     commands::resources::ResourceRegistry resources_;
+    bridge::ListenerTable listeners_;
     std::map<std::string, access::GroupHandler, std::less<>> groups_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
     // Labels of the live windows, readable from any thread.

@@ -75,6 +75,8 @@ public:
     std::optional<LogicalPosition> position() const { return state_.position; }
     const config::Icon* icon() const { return state_.icon; }
     bool destroyed() const { return destroyed_; }
+    // What the window reports, for tests to play the platform's part.
+    const WindowEvents& events() const { return events_; }
     // Every content size the shell asked for, before clamping.
     const std::vector<LogicalSize>& size_requests() const { return size_requests_; }
 
