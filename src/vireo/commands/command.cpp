@@ -32,6 +32,9 @@ bridge::Response Outcome::to_response() && {
     if (auto* json = std::get_if<Json>(&value_)) return bridge::Response::ok(*json);
     if (auto* bytes = std::get_if<Bytes>(&value_)) return bridge::Response::ok_bytes(std::move(*bytes));
     if (auto* error = std::get_if<Error>(&value_)) return bridge::Response::error_message(error->message);
+    if (auto* ordered = std::get_if<OrderedText>(&value_)) {
+        return bridge::Response::ok_json_text(std::move(ordered->text));
+    }
     return bridge::Response::error_message("no answer");
 }
 

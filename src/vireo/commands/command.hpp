@@ -16,7 +16,9 @@
 //       }},
 //   }};
 
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -36,6 +38,8 @@ namespace vireo::commands {
 
 using bridge::Bytes;
 using bridge::Json;
+// For results whose members go out in a fixed order.
+using OrderedJson = nlohmann::ordered_json;
 
 enum class RunsOn {
     main,    // within the invocation's handling, on the main thread
@@ -74,6 +78,11 @@ public:
     Outcome(Json value) : value_(std::move(value)) {}
     Outcome(std::nullptr_t) : value_(Json(nullptr)) {}
     Outcome(Bytes bytes) : value_(std::move(bytes)) {}
+    // Only an ordered value itself: anything else converts to Json.
+    template <class T>
+        requires std::same_as<std::remove_cvref_t<T>, OrderedJson>
+    Outcome(T&& value)
+        : value_(OrderedText{value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace)}) {}
     Outcome(Later later) : value_(later) {}
     Outcome(Error error) : value_(std::move(error)) {}
     // A fallible value: its JSON form, or its error.
@@ -90,7 +99,11 @@ public:
     bool later() const { return std::holds_alternative<Later>(value_); }
 
 private:
-    std::variant<Json, Bytes, Later, Error> value_;
+    // An ordered value, already written.
+    struct OrderedText {
+        std::string text;
+    };
+    std::variant<Json, Bytes, Later, Error, OrderedText> value_;
 };
 
 // One call of a command: the invocation, and the command's name bound into

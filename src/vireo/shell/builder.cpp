@@ -1,4 +1,5 @@
 #include "vireo/brand.hpp"
+#include "vireo/commands/builtin_groups.hpp"
 #include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
 #include "vireo/shell/invoke_key.hpp"
@@ -18,6 +19,7 @@ int Builder::run(config::Context context) {
         return kFatalStatus;
     }
     App app(std::move(platform).value(), std::move(context), invoke_key_, std::move(handler_));
+    commands::register_builtin_groups(app);
     return app.run(std::move(setup_));
 }
 
