@@ -20,6 +20,11 @@ struct LogicalPosition {
     double x = 0, y = 0;
     bool operator==(const LogicalPosition&) const = default;
 };
+// A point on screen in device pixels, not rounded (the pointer).
+struct PhysicalPoint {
+    double x = 0, y = 0;
+    bool operator==(const PhysicalPoint&) const = default;
+};
 struct LogicalSize {
     double width = 0, height = 0;
     bool operator==(const LogicalSize&) const = default;
@@ -52,7 +57,7 @@ struct PhysicalRect {
 };
 
 struct Monitor {
-    std::string name;
+    std::string name;  // empty when the platform knows none
     PhysicalRect geometry;
     PhysicalRect work_area;
     double scale_factor = 1;

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/invocation.hpp"
 
@@ -166,6 +167,68 @@ Result<T> field(const Json& object, std::string_view key) {
     }
     return Decoder<T>::decode(*it);
 }
+
+namespace detail {
+// A {width, height} record, or the same two values as a two-element array.
+template <class Size, class Number>
+Result<Size> decode_size(const Json& value, std::string_view name) {
+    if (value.is_array()) {
+        if (value.size() != 2) {
+            return make_error("invalid length " + std::to_string(value.size()) + ", expected struct " +
+                              std::string(name) + " with 2 elements");
+        }
+        auto width = Decoder<Number>::decode(value[0]);
+        if (!width) return std::move(width).error();
+        auto height = Decoder<Number>::decode(value[1]);
+        if (!height) return std::move(height).error();
+        return Size{*width, *height};
+    }
+    if (!value.is_object()) return invalid_type(value, "struct " + std::string(name));
+    auto width = field<Number>(value, "width");
+    if (!width) return std::move(width).error();
+    auto height = field<Number>(value, "height");
+    if (!height) return std::move(height).error();
+    return Size{*width, *height};
+}
+}  // namespace detail
+
+template <>
+struct Decoder<PhysicalSize> {
+    static Result<PhysicalSize> decode(const Json& value) {
+        return detail::decode_size<PhysicalSize, std::uint32_t>(value, "PhysicalSize");
+    }
+};
+
+template <>
+struct Decoder<LogicalSize> {
+    static Result<LogicalSize> decode(const Json& value) {
+        return detail::decode_size<LogicalSize, double>(value, "LogicalSize");
+    }
+};
+
+// {"Physical": size} or {"Logical": size}: exactly one member.
+template <>
+struct Decoder<SizeRequest> {
+    static Result<SizeRequest> decode(const Json& value) {
+        if (!value.is_object()) return invalid_type(value, "enum Size");
+        if (value.size() != 1) {
+            return make_error("invalid length " + std::to_string(value.size()) +
+                              ", expected a map with one member, `Physical` or `Logical`");
+        }
+        const auto member = value.begin();
+        if (member.key() == "Physical") {
+            auto size = Decoder<PhysicalSize>::decode(member.value());
+            if (!size) return std::move(size).error();
+            return SizeRequest::of(*size);
+        }
+        if (member.key() == "Logical") {
+            auto size = Decoder<LogicalSize>::decode(member.value());
+            if (!size) return std::move(size).error();
+            return SizeRequest::of(*size);
+        }
+        return make_error("unknown variant `" + member.key() + "`, expected `Physical` or `Logical`");
+    }
+};
 
 // The command argument under `key` of the payload, or the complete failure
 // text to answer the page with.

@@ -16,7 +16,9 @@
 //       }},
 //   }};
 
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -36,6 +38,8 @@ namespace vireo::commands {
 
 using bridge::Bytes;
 using bridge::Json;
+// For results whose members go out in a fixed order.
+using OrderedJson = nlohmann::ordered_json;
 
 enum class RunsOn {
     main,    // within the invocation's handling, on the main thread
@@ -69,15 +73,16 @@ private:
 // text, or `Later` when it has taken the answer with `Call::later()`.
 struct Later {};
 
-// JSON whose member order is part of the answer (ordered_json keeps it).
-using OrderedJson = nlohmann::ordered_json;
-
 class Outcome {
 public:
     Outcome(Json value) : value_(std::move(value)) {}
     Outcome(std::nullptr_t) : value_(Json(nullptr)) {}
-    Outcome(const OrderedJson& value) : value_(JsonText{bridge::Response::to_text(value)}) {}
     Outcome(Bytes bytes) : value_(std::move(bytes)) {}
+    // Only an ordered value itself: anything else converts to Json.
+    template <class T>
+        requires std::same_as<std::remove_cvref_t<T>, OrderedJson>
+    Outcome(T&& value)
+        : value_(JsonText{bridge::Response::to_text(value)}) {}
     Outcome(Later later) : value_(later) {}
     Outcome(Error error) : value_(std::move(error)) {}
     // A fallible value: its JSON form, or its error.

@@ -6,6 +6,8 @@ void register_builtin_groups(shell::App& app) {
     register_group(app, "path",
                    path_group(path::process_environment(app.context().config.identity.identifier)));
     register_group(app, "event", event_group());
+    register_group(app, "window", window_commands());
+    register_group(app, "webview", webview_commands());
     register_group(app, "app", app_group());
     register_group(app, "resources", resources_group());
     register_group(app, "image", image_group());

@@ -6,6 +6,10 @@
 
 namespace vireo::commands {
 
+// Queries of a window, its monitors and the pointer, and setting its size.
+Table window_commands();
+// Queries of the web views.
+Table webview_commands();
 Table app_group();
 Table event_group();
 // `environment` says where the session's directories are (read once, at

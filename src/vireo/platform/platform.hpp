@@ -99,6 +99,23 @@ struct WindowGeometry {
     std::optional<LogicalPosition> position;  // absent: the platform places it
 };
 
+// The on/off states of a window, as the window reports them now.
+struct WindowStates {
+    bool always_on_top = false;
+    bool closable = false;
+    bool decorated = false;
+    bool enabled = false;
+    bool focused = false;
+    bool fullscreen = false;
+    bool maximizable = false;
+    bool maximized = false;
+    bool minimizable = false;
+    bool minimized = false;
+    bool resizable = false;
+    bool visible = false;
+    bool operator==(const WindowStates&) const = default;
+};
+
 // A native window. Every method runs on the main thread only. The shell
 // applies a window record through the setters (shell/window_state.cpp), the
 // same ones the window commands call, so there is one path for each piece of
@@ -108,8 +125,17 @@ public:
     virtual ~Window() = default;
 
     virtual double scale_factor() const = 0;
+    // The content area and the whole window (frame included) on screen.
+    virtual PhysicalPosition inner_position() const = 0;
     virtual PhysicalSize inner_size() const = 0;
     virtual PhysicalPosition outer_position() const = 0;
+    virtual PhysicalSize outer_size() const = 0;
+    // The monitor that holds the window, or nothing when none is known.
+    virtual std::optional<Monitor> current_monitor() const = 0;
+    virtual std::string title() const = 0;
+    // The appearance the window is drawn in now.
+    virtual config::Theme theme() const = 0;
+    virtual WindowStates states() const = 0;
 
     virtual void set_title(const std::string& title) = 0;
     virtual void set_decorated(bool decorated) = 0;
@@ -128,6 +154,8 @@ public:
     virtual void set_always_on_bottom(bool on_bottom) = 0;
     virtual void set_visible_on_all_workspaces(bool all) = 0;
     virtual void set_maximized(bool maximized) = 0;
+    // Unmaximizes a maximized window, maximizes any other.
+    virtual void toggle_maximize() = 0;
     virtual void set_fullscreen(bool fullscreen) = 0;
     // Nothing: follow the system.
     virtual void set_theme(std::optional<config::Theme> theme) = 0;
@@ -153,6 +181,9 @@ public:
     virtual void load_url(const std::string& url) = 0;
     virtual std::string url() const = 0;
     virtual void evaluate_script(const std::string& script) = 0;
+    // Where the web view sits inside its window's content area, and its size.
+    virtual PhysicalPosition position() const = 0;
+    virtual PhysicalSize size() const = 0;
 };
 
 class Platform {
@@ -184,6 +215,8 @@ public:
 
     // All monitors, the primary first.
     virtual std::vector<Monitor> monitors() = 0;
+    // The pointer's position on screen; fails when the platform cannot tell.
+    virtual Result<PhysicalPoint> cursor_position() = 0;
 
     // A window with its first geometry and nothing else applied: the shell
     // applies the rest of the record through the window's setters.

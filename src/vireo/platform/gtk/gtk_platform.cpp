@@ -6,6 +6,8 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 #include <csignal>
 #include <thread>
 #include <utility>
@@ -17,7 +19,13 @@
 namespace vireo::platform::gtk {
 namespace {
 
-Monitor describe(GdkMonitor* monitor) {
+bool names_dark_theme(std::string_view name) {
+    return name.ends_with("-dark") || name.find(":dark") != std::string_view::npos;
+}
+
+}  // namespace
+
+Monitor describe_monitor(GdkMonitor* monitor) {
     GdkRectangle geometry{}, work{};
     gdk_monitor_get_geometry(monitor, &geometry);
     gdk_monitor_get_workarea(monitor, &work);
@@ -32,7 +40,20 @@ Monitor describe(GdkMonitor* monitor) {
                    static_cast<double>(scale)};
 }
 
-}  // namespace
+config::Theme current_theme() {
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        gboolean prefer_dark = FALSE;
+        gchar* theme_name = nullptr;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark,
+                     "gtk-theme-name", &theme_name, nullptr);
+        const bool dark = prefer_dark || (theme_name && names_dark_theme(theme_name));
+        g_free(theme_name);
+        if (dark) return config::Theme::Dark;
+    }
+    const char* env = g_getenv("GTK_THEME");
+    if (env && names_dark_theme(env)) return config::Theme::Dark;
+    return config::Theme::Light;
+}
 
 GtkPlatform::GtkPlatform() {
     set_main_thread();
@@ -139,12 +160,27 @@ std::vector<Monitor> GtkPlatform::monitors() {
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     if (!primary && gdk_display_get_n_monitors(display) > 0)
         primary = gdk_display_get_monitor(display, 0);
-    if (primary) result.push_back(describe(primary));
+    if (primary) result.push_back(describe_monitor(primary));
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
         GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-        if (monitor != primary) result.push_back(describe(monitor));
+        if (monitor != primary) result.push_back(describe_monitor(monitor));
     }
     return result;
+}
+
+// GDK reports the pointer in points; the monitor under it gives the scale.
+Result<PhysicalPoint> GtkPlatform::cursor_position() {
+    require_main_thread("Platform::cursor_position");
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return make_error("failed to get cursor position");
+    double x = 0, y = 0;
+    gdk_device_get_position_double(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(std::floor(x)),
+                                                           static_cast<int>(std::floor(y)));
+    const double scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+    return PhysicalPoint{x * scale, y * scale};
 }
 
 Result<std::unique_ptr<Window>> GtkPlatform::create_window(const WindowGeometry& geometry,

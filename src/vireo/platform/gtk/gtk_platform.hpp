@@ -13,6 +13,14 @@
 
 namespace vireo::platform::gtk {
 
+// A GDK monitor in device pixels.
+Monitor describe_monitor(GdkMonitor* monitor);
+
+// Whether GTK draws dark now: the prefer-dark setting, or a theme (the
+// setting's or GTK_THEME's) named "-dark" or with the ":dark" variant.
+// GtkSettings alone misses GTK_THEME=Adwaita:dark.
+config::Theme current_theme();
+
 class GtkPlatform final : public Platform {
 public:
     // Called on the thread that will run the loop, after GTK is initialised.
@@ -26,6 +34,7 @@ public:
     void spawn(Task task) override;
     void shut_down() override;
     std::vector<Monitor> monitors() override;
+    Result<PhysicalPoint> cursor_position() override;
     Result<std::unique_ptr<Window>> create_window(const WindowGeometry& geometry,
                                                   WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,

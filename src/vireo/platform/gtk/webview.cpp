@@ -1,5 +1,7 @@
 #include "vireo/platform/gtk/webview.hpp"
 
+#include <algorithm>
+
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk/window.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
@@ -56,6 +58,28 @@ std::string GtkWebViewImpl::url() const {
     require_main_thread("WebView::url");
     const char* uri = webkit_web_view_get_uri(view_);
     return uri ? uri : "";
+}
+
+// Relative to the window's content area (a menu bar above pushes it down).
+PhysicalPosition GtkWebViewImpl::position() const {
+    require_main_thread("WebView::position");
+    GtkWidget* widget = GTK_WIDGET(view_);
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    int x = 0, y = 0;
+    if (!gtk_widget_is_toplevel(toplevel) ||
+        !gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &x, &y)) {
+        x = y = 0;
+    }
+    const int scale = gtk_widget_get_scale_factor(widget);
+    return {x * scale, y * scale};
+}
+
+PhysicalSize GtkWebViewImpl::size() const {
+    require_main_thread("WebView::size");
+    GtkWidget* widget = GTK_WIDGET(view_);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    return {static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_width(widget)) * scale),
+            static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_height(widget)) * scale)};
 }
 
 void GtkWebViewImpl::evaluate_script(const std::string& script) {

@@ -23,6 +23,8 @@ public:
     void load_url(const std::string& url) override;
     std::string url() const override;
     void evaluate_script(const std::string& script) override;
+    PhysicalPosition position() const override;
+    PhysicalSize size() const override;
 
     const WebViewEvents& events() const { return events_; }
     GtkPlatform& platform() const { return platform_; }

@@ -50,12 +50,96 @@ PhysicalSize GtkWindowImpl::inner_size() const {
     return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
 }
 
+// A realized window is asked where the X server has it; before that, GTK's
+// own idea of the position is all there is.
 PhysicalPosition GtkWindowImpl::outer_position() const {
     require_main_thread("Window::outer_position");
     int x = 0, y = 0;
-    gtk_window_get_position(window_, &x, &y);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-    return {x * scale, y * scale};
+    if (GdkWindow* gdk = gdk_window()) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        x = frame.x;
+        y = frame.y;
+    } else {
+        gtk_window_get_position(window_, &x, &y);
+    }
+    return {x * scale(), y * scale()};
+}
+
+PhysicalPosition GtkWindowImpl::inner_position() const {
+    require_main_thread("Window::inner_position");
+    int x = 0, y = 0;
+    if (GdkWindow* gdk = gdk_window()) {
+        gdk_window_get_origin(gdk, &x, &y);
+    } else {
+        gtk_window_get_position(window_, &x, &y);
+    }
+    return {x * scale(), y * scale()};
+}
+
+// The frame extents are those the window manager reports; with no frame
+// (the borderless capsule, or no window manager) the outer size is the
+// inner one.
+PhysicalSize GtkWindowImpl::outer_size() const {
+    require_main_thread("Window::outer_size");
+    GdkWindow* gdk = gdk_window();
+    if (!gdk) return inner_size();
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    const PhysicalSize inner = inner_size();
+    const auto width = static_cast<std::uint32_t>(std::max(0, frame.width) * scale());
+    const auto height = static_cast<std::uint32_t>(std::max(0, frame.height) * scale());
+    return {std::max(width, inner.width), std::max(height, inner.height)};
+}
+
+std::optional<Monitor> GtkWindowImpl::current_monitor() const {
+    require_main_thread("Window::current_monitor");
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = nullptr;
+    if (GdkWindow* gdk = gdk_window()) {
+        monitor = gdk_display_get_monitor_at_window(display, gdk);
+    } else {
+        int x = 0, y = 0;
+        gtk_window_get_position(window_, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) return std::nullopt;
+    return describe_monitor(monitor);
+}
+
+std::string GtkWindowImpl::title() const {
+    require_main_thread("Window::title");
+    const char* title = gtk_window_get_title(window_);
+    return title ? title : "";
+}
+
+config::Theme GtkWindowImpl::theme() const {
+    require_main_thread("Window::theme");
+    return current_theme();
+}
+
+// GTK has no getter for keep-above, the window manager functions or our
+// resizability (GTK's stays TRUE, see apply_hints): those come from what
+// this window asked for. Keep-above is read from the window's state once
+// GDK reports one.
+WindowStates GtkWindowImpl::states() const {
+    require_main_thread("Window::states");
+    GdkWindow* gdk = gdk_window();
+    const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    const bool above = gdk ? (state & GDK_WINDOW_STATE_ABOVE) != 0 : on_top_;
+    return {.always_on_top = above,
+            .closable = gtk_window_get_deletable(window_) != FALSE,
+            .decorated = gtk_window_get_decorated(window_) != FALSE,
+            .enabled = gtk_widget_get_sensitive(GTK_WIDGET(window_)) != FALSE,
+            .focused = gtk_window_is_active(window_) != FALSE,
+            .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0,
+            .maximizable = maximizable_,
+            .maximized = gtk_window_is_maximized(window_) != FALSE,
+            .minimizable = minimizable_,
+            .minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+            .resizable = resizable_,
+            .visible = gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE};
 }
 
 void GtkWindowImpl::set_title(const std::string& title) {
@@ -139,6 +223,11 @@ void GtkWindowImpl::set_maximized(bool maximized) {
     } else {
         gtk_window_unmaximize(window_);
     }
+}
+
+void GtkWindowImpl::toggle_maximize() {
+    require_main_thread("Window::toggle_maximize");
+    set_maximized(!gtk_window_is_maximized(window_));
 }
 
 void GtkWindowImpl::set_fullscreen(bool fullscreen) {

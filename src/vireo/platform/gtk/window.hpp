@@ -18,8 +18,14 @@ public:
     GtkWindow* native() const { return window_; }
 
     double scale_factor() const override;
+    PhysicalPosition inner_position() const override;
     PhysicalSize inner_size() const override;
     PhysicalPosition outer_position() const override;
+    PhysicalSize outer_size() const override;
+    std::optional<Monitor> current_monitor() const override;
+    std::string title() const override;
+    config::Theme theme() const override;
+    WindowStates states() const override;
 
     void set_title(const std::string& title) override;
     void set_decorated(bool decorated) override;
@@ -34,6 +40,7 @@ public:
     void set_always_on_bottom(bool on_bottom) override;
     void set_visible_on_all_workspaces(bool all) override;
     void set_maximized(bool maximized) override;
+    void toggle_maximize() override;
     void set_fullscreen(bool fullscreen) override;
     void set_theme(std::optional<config::Theme> theme) override;
     void set_icon(const config::Icon& icon) override;
@@ -45,6 +52,9 @@ public:
     void destroy() override;
 
 private:
+    int scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+    // The GDK window once realized, else null.
+    GdkWindow* gdk_window() const { return gtk_widget_get_window(GTK_WIDGET(window_)); }
     void apply_hints();
     void apply_functions();
     void apply_stacking();

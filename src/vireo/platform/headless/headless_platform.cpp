@@ -136,10 +136,16 @@ Result<std::unique_ptr<Window>> HeadlessPlatform::create_window(const WindowGeom
     return std::unique_ptr<Window>(std::move(window));
 }
 
-Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window&, const WebViewOptions& options,
+Result<PhysicalPoint> HeadlessPlatform::cursor_position() {
+    require_main_thread("Platform::cursor_position");
+    if (!cursor_) return make_error("failed to get cursor position");
+    return *cursor_;
+}
+
+Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window& window, const WebViewOptions& options,
                                                                  WebViewEvents events) {
     require_main_thread("HeadlessPlatform::create_webview");
-    auto webview = std::make_unique<HeadlessWebView>(*this, options, std::move(events));
+    auto webview = std::make_unique<HeadlessWebView>(*this, window, options, std::move(events));
     webview->load_url(options.url);
     webviews_.push_back(webview.get());
     return std::unique_ptr<WebView>(std::move(webview));

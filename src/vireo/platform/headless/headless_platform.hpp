@@ -26,6 +26,10 @@ public:
 
     // Test controls.
     void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
+    // Nothing: the pointer cannot be read.
+    void set_cursor(std::optional<PhysicalPoint> cursor) { cursor_ = cursor; }
+    void set_system_theme(config::Theme theme) { system_theme_ = theme; }
+    config::Theme system_theme() const { return system_theme_; }
     // Runs queued main-thread tasks, and waits for worker tasks, until no
     // task is queued or running anywhere (or the loop was told to exit).
     // Returns the number of main-thread tasks run.
@@ -47,6 +51,7 @@ public:
     void spawn(Task task) override;
     void shut_down() override;
     std::vector<Monitor> monitors() override { return monitors_; }
+    Result<PhysicalPoint> cursor_position() override;
     Result<std::unique_ptr<Window>> create_window(const WindowGeometry& geometry,
                                                  WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
@@ -63,6 +68,8 @@ private:
     void drop_main_queue();
 
     std::vector<Monitor> monitors_;
+    std::optional<PhysicalPoint> cursor_ = PhysicalPoint{};
+    config::Theme system_theme_ = config::Theme::Light;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Task> main_queue_;

@@ -4,9 +4,9 @@
 
 namespace vireo::platform::headless {
 
-HeadlessWebView::HeadlessWebView(HeadlessPlatform& platform, WebViewOptions options,
-                                 WebViewEvents events)
-    : platform_(platform), options_(std::move(options)), events_(std::move(events)) {}
+HeadlessWebView::HeadlessWebView(HeadlessPlatform& platform, const Window& window,
+                                 WebViewOptions options, WebViewEvents events)
+    : platform_(platform), window_(window), options_(std::move(options)), events_(std::move(events)) {}
 
 HeadlessWebView::~HeadlessWebView() { platform_.forget(this); }
 
@@ -23,6 +23,16 @@ std::string HeadlessWebView::url() const {
 void HeadlessWebView::evaluate_script(const std::string& script) {
     require_main_thread("WebView::evaluate_script");
     evaluated_.push_back(script);
+}
+
+PhysicalPosition HeadlessWebView::position() const {
+    require_main_thread("WebView::position");
+    return {};
+}
+
+PhysicalSize HeadlessWebView::size() const {
+    require_main_thread("WebView::size");
+    return window_.inner_size();
 }
 
 }  // namespace vireo::platform::headless

@@ -12,12 +12,16 @@ class HeadlessPlatform;
 
 class HeadlessWebView final : public WebView {
 public:
-    HeadlessWebView(HeadlessPlatform& platform, WebViewOptions options, WebViewEvents events);
+    // Fills `window`'s content area; the window outlives it.
+    HeadlessWebView(HeadlessPlatform& platform, const Window& window, WebViewOptions options,
+                    WebViewEvents events);
     ~HeadlessWebView() override;
 
     void load_url(const std::string& url) override;
     std::string url() const override;
     void evaluate_script(const std::string& script) override;
+    PhysicalPosition position() const override;
+    PhysicalSize size() const override;
 
     // Test view and controls.
     const WebViewOptions& options() const { return options_; }
@@ -26,6 +30,7 @@ public:
 
 private:
     HeadlessPlatform& platform_;
+    const Window& window_;
     WebViewOptions options_;
     WebViewEvents events_;
     std::string url_;

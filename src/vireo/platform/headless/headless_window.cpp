@@ -26,11 +26,72 @@ PhysicalSize HeadlessWindow::inner_size() const {
             static_cast<std::uint32_t>(std::lround(state_.size.height * scale_))};
 }
 
+// The recorded position is the frame's top-left, as a window manager
+// places a window.
 PhysicalPosition HeadlessWindow::outer_position() const {
     require_main_thread("Window::outer_position");
     const auto p = state_.position.value_or(LogicalPosition{});
     return {static_cast<std::int32_t>(std::lround(p.x * scale_)),
             static_cast<std::int32_t>(std::lround(p.y * scale_))};
+}
+
+PhysicalPosition HeadlessWindow::inner_position() const {
+    require_main_thread("Window::inner_position");
+    const auto p = state_.position.value_or(LogicalPosition{});
+    return {static_cast<std::int32_t>(std::lround((p.x + state_.frame_left) * scale_)),
+            static_cast<std::int32_t>(std::lround((p.y + state_.frame_top) * scale_))};
+}
+
+PhysicalSize HeadlessWindow::outer_size() const {
+    require_main_thread("Window::outer_size");
+    const double width = state_.size.width + state_.frame_left + state_.frame_right;
+    const double height = state_.size.height + state_.frame_top + state_.frame_bottom;
+    return {static_cast<std::uint32_t>(std::lround(width * scale_)),
+            static_cast<std::uint32_t>(std::lround(height * scale_))};
+}
+
+// The monitor holding the window's centre.
+std::optional<Monitor> HeadlessWindow::current_monitor() const {
+    require_main_thread("Window::current_monitor");
+    const PhysicalPosition origin = outer_position();
+    const PhysicalSize size = outer_size();
+    const PhysicalPosition centre{origin.x + static_cast<std::int32_t>(size.width / 2),
+                                  origin.y + static_cast<std::int32_t>(size.height / 2)};
+    for (const Monitor& monitor : platform_.monitors()) {
+        if (monitor.geometry.contains(centre)) return monitor;
+    }
+    return std::nullopt;
+}
+
+std::string HeadlessWindow::title() const {
+    require_main_thread("Window::title");
+    return state_.title;
+}
+
+config::Theme HeadlessWindow::theme() const {
+    require_main_thread("Window::theme");
+    return state_.theme.value_or(platform_.system_theme());
+}
+
+WindowStates HeadlessWindow::states() const {
+    require_main_thread("Window::states");
+    return {.always_on_top = state_.always_on_top,
+            .closable = state_.closable,
+            .decorated = state_.decorated,
+            .enabled = state_.enabled,
+            .focused = state_.focused,
+            .fullscreen = state_.fullscreen,
+            .maximizable = state_.maximizable,
+            .maximized = state_.maximized,
+            .minimizable = state_.minimizable,
+            .minimized = state_.minimized,
+            .resizable = state_.resizable,
+            .visible = state_.visible};
+}
+
+void HeadlessWindow::toggle_maximize() {
+    require_main_thread("Window::toggle_maximize");
+    state_.maximized = !state_.maximized;
 }
 
 // Each setter checks the thread first, as a toolkit call would need.

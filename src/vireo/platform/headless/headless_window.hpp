@@ -34,6 +34,10 @@ struct HeadlessWindowState {
     LogicalSize size;
     bool visible = false;
     bool focused = false;
+    bool enabled = true;
+    bool minimized = false;
+    // The frame the window manager would draw, in points on each side.
+    double frame_left = 0, frame_right = 0, frame_top = 0, frame_bottom = 0;
 };
 
 class HeadlessWindow final : public Window {
@@ -43,8 +47,14 @@ public:
     ~HeadlessWindow() override;
 
     double scale_factor() const override;
+    PhysicalPosition inner_position() const override;
     PhysicalSize inner_size() const override;
     PhysicalPosition outer_position() const override;
+    PhysicalSize outer_size() const override;
+    std::optional<Monitor> current_monitor() const override;
+    std::string title() const override;
+    config::Theme theme() const override;
+    WindowStates states() const override;
 
     void set_title(const std::string& title) override;
     void set_decorated(bool decorated) override;
@@ -59,6 +69,7 @@ public:
     void set_always_on_bottom(bool on_bottom) override;
     void set_visible_on_all_workspaces(bool all) override;
     void set_maximized(bool maximized) override;
+    void toggle_maximize() override;
     void set_fullscreen(bool fullscreen) override;
     void set_theme(std::optional<config::Theme> theme) override;
     void set_icon(const config::Icon& icon) override;
@@ -71,6 +82,8 @@ public:
 
     // Test view of the window.
     const HeadlessWindowState& state() const { return state_; }
+    // Test control: what the user or the window manager did to the window.
+    HeadlessWindowState& script() { return state_; }
     LogicalSize logical_size() const { return state_.size; }
     std::optional<LogicalPosition> position() const { return state_.position; }
     const config::Icon* icon() const { return state_.icon; }
