@@ -6,7 +6,7 @@
 // the web view's isolated world, and posts to a recording native handler; a
 // fake `fetch` stands in for the `ipc` scheme.
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
@@ -23,6 +23,20 @@ if (!existsSync(TOOL)) {
       'Build it (cmake --preset dev && cmake --build --preset dev --target vireo-page-scripts) ' +
       'or point VIREO_BUILD at a build directory that has it.',
   );
+}
+
+// A tool older than the sources it embeds would test yesterday's scripts.
+const SOURCES = [
+  ...['src/vireo/bridge/scripts', 'src/vireo/platform/gtk'].flatMap((dir) =>
+    readdirSync(path.join(ROOT, dir)).filter((name) => name.endsWith('.js')).map((name) => path.join(dir, name))),
+  'src/vireo/bridge/scripts.cpp',
+  'tests/page/tool/page_scripts.cpp',
+];
+const toolTime = statSync(TOOL).mtimeMs;
+const newer = SOURCES.filter((file) => statSync(path.join(ROOT, file)).mtimeMs > toolTime);
+if (newer.length > 0) {
+  throw new Error(`${TOOL} is older than ${newer.join(', ')}: build it again ` +
+    '(cmake --build --preset dev --target vireo-page-scripts).');
 }
 
 // The shell's brand names, read from the one header that defines them, so
@@ -67,7 +81,7 @@ export function pageScripts(options = {}) {
   if (o.zoomHotkeys) args.push('--zoom-hotkeys');
   const key = JSON.stringify(args);
   if (!assembled.has(key)) {
-    const run = spawnSync(TOOL, args, { encoding: 'utf8', timeout: 30000 });
+    const run = spawnSync(TOOL, args, { encoding: 'utf8', timeout: 30000, maxBuffer: 64 << 20 });
     if (run.error) throw new Error(`${TOOL} could not run: ${run.error.message}`);
     if (run.status !== 0) throw new Error(`${TOOL} failed (${run.status}): ${run.stderr}`);
     assembled.set(key, JSON.parse(run.stdout));
