@@ -45,7 +45,8 @@ std::vector<std::string_view> script_names(const bridge::ScriptOptions& options)
 
 std::vector<std::string_view> combined_section_names(const bridge::ScriptOptions& options) {
     std::vector<std::string_view> names;
-    if (options.freeze_prototype == bridge::FreezePrototype::on) names.emplace_back("freeze_prototype");
+    if (options.freeze_prototype == bridge::FreezePrototype::on)
+        names.emplace_back("freeze_prototype");
     for (auto name : {"pattern", "ipc", "core", "event_dispatch"}) names.emplace_back(name);
     return names;
 }
@@ -108,7 +109,8 @@ Json page_scripts(const bridge::ScriptOptions& options) {
     }
     for (std::size_t i = 0; i < installed.size(); ++i) {
         if (names[i] != "combined" && installed[i] != filled(names[i], options)) {
-            throw Failure{"script " + std::to_string(i) + " is not " + std::string(names[i]) + ".js"};
+            throw Failure{"script " + std::to_string(i) + " is not " + std::string(names[i]) +
+                          ".js"};
         }
         scripts.push_back({{"name", names[i]}, {"world", "page"}, {"source", installed[i]}});
     }

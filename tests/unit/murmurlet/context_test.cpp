@@ -202,7 +202,8 @@ TEST(WindowConfig, TheFieldComparisonSeesEveryKindOfField) {
     changed.prevent_overflow = PreventOverflowMargin{1, 2};
     changed.theme = Theme::Dark;
     changed.title_bar_style = TitleBarStyle::Overlay;
-    changed.window_effects = WindowEffects{{Effect::Blur}, std::nullopt, std::nullopt, std::nullopt};
+    changed.window_effects =
+        WindowEffects{{Effect::Blur}, std::nullopt, std::nullopt, std::nullopt};
     changed.data_store_identifier = std::array<std::uint8_t, 16>{};
     changed.scroll_bar_style = ScrollBarStyle::FluentOverlay;
     EXPECT_EQ(differing_fields(changed, d),
