@@ -49,10 +49,10 @@ async function finish(app, { stderr = '' } = {}) {
 
 const size = (g) => [g.width, g.height];
 
-test('transports', async (t) => {
+test('transports', h.runs(2), async (t) => {
   for (const fallback of [false, true]) {
     await t.test(fallback ? 'a page whose policy blocks ipc: is answered through the fallback'
-                          : 'an invoke is answered on the ipc scheme', async (t) => {
+                          : 'an invoke is answered on the ipc scheme', h.runs(1), async (t) => {
       const { server, app } = await withApp(t, {
         capsule: 'transport.html',
         bench: true,
@@ -94,9 +94,9 @@ test('transports', async (t) => {
   }
 });
 
-test('a page of another origin in the window reaches no command', async (t) => {
+test('a page of another origin in the window reaches no command', h.runs(2), async (t) => {
   for (const fallback of [false, true]) {
-    await t.test(fallback ? 'fallback transport' : 'ipc scheme', async (t) => {
+    await t.test(fallback ? 'fallback transport' : 'ipc scheme', h.runs(1), async (t) => {
       const { display, server, app, id } = await withApp(t, {
         capsule: 'to-remote.html',
         headers: fallback ? { '/remote.html': CSP_BLOCKING_IPC } : {},
@@ -122,7 +122,7 @@ test('a page of another origin in the window reaches no command', async (t) => {
   }
 });
 
-test('frames have no bridge and their direct posts reach no command', async (t) => {
+test('frames have no bridge and their direct posts reach no command', h.runs(1), async (t) => {
   const { display, server, app, id } = await withApp(t, { capsule: 'frames.html' });
   const page = await server.report('frames');
   assert.equal(page.failed, undefined);
@@ -142,9 +142,9 @@ test('frames have no bridge and their direct posts reach no command', async (t) 
   await finish(app);
 });
 
-test('a call with a wrong invoke key gets no answer and one line on stderr', async (t) => {
+test('a call with a wrong invoke key gets no answer and one line on stderr', h.runs(2), async (t) => {
   for (const via of ['scheme', 'handler']) {
-    await t.test(via === 'scheme' ? 'ipc scheme' : 'fallback transport', async (t) => {
+    await t.test(via === 'scheme' ? 'ipc scheme' : 'fallback transport', h.runs(1), async (t) => {
       const { display, server, app, id } = await withApp(t, { capsule: `wrong-key-${via}.html` });
       const page = await server.report('wrong-key');
       assert.equal(page.failed, undefined);
@@ -162,7 +162,7 @@ test('a call with a wrong invoke key gets no answer and one line on stderr', asy
   }
 });
 
-test('resize_window switches the inner size', async (t) => {
+test('resize_window switches the inner size', h.runs(3), async (t) => {
   // Collapsed asks for 76 device pixels, which the 84-point minimum height
   // overrides; at scale 2 the 380-point minimum width does the same.
   // Under a window manager the size hints that pin the window take part.
@@ -173,7 +173,7 @@ test('resize_window switches the inner size', async (t) => {
     { scale: 2, expanded: [760, 360], collapsed: [760, 168], points: { expanded: [380, 180], collapsed: [380, 84] } },
   ];
   for (const c of cases) {
-    await t.test(`scale ${c.scale}${c.wm ? ', window manager' : ''}`, async (t) => {
+    await t.test(`scale ${c.scale}${c.wm ? ', window manager' : ''}`, h.runs(1), async (t) => {
       const { display, server, app, id } = await withApp(t, { capsule: 'invoke.html', wm: c.wm, env: { GDK_SCALE: String(c.scale) } });
       const page = await server.report('expanded');
       assert.equal(page.failed, undefined);
@@ -202,9 +202,9 @@ test('resize_window switches the inner size', async (t) => {
   }
 });
 
-test('a channel delivers messages below and above both direct limits', async (t) => {
+test('a channel delivers messages below and above both direct limits', h.runs(2), async (t) => {
   for (const fallback of [false, true]) {
-    await t.test(fallback ? 'fallback transport' : 'ipc scheme', async (t) => {
+    await t.test(fallback ? 'fallback transport' : 'ipc scheme', h.runs(1), async (t) => {
       const { server, app } = await withApp(t, {
         capsule: 'channel.html',
         bench: true,

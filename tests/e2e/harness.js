@@ -18,6 +18,13 @@ const WM_DELETE = path.join(BUILD, 'vireo-e2e-wm-delete');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Test options bounding a test by the runs of the application it makes: a
+// hung application (or display, or server) then fails its test, and the
+// test's teardown ends it. One run normally takes seconds; the bound is for a
+// loaded two-core machine.
+const APP_RUN_MS = 120000;
+const runs = (count) => ({ timeout: count * APP_RUN_MS });
+
 async function until(what, check, timeoutMs = 15000, stepMs = 100) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
@@ -236,6 +243,6 @@ function requestClose(display, id) {
 
 module.exports = {
   APP, FAILING_CONTEXT_APP, ROOT, BUILD,
-  sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
+  runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
   property, requestClose,
 };

@@ -18,7 +18,7 @@ async function withApp(t, { capsule = 'loaded.html', wm = false, env = {}, home 
   return { display, server, app, home };
 }
 
-test('the capsule opens centred, 380 x 84, undecorated, and loads the page', async (t) => {
+test('the capsule opens centred, 380 x 84, undecorated, and loads the page', h.runs(1), async (t) => {
   const { display, server, app } = await withApp(t, { wm: true });
   const id = await h.findWindow(display);
   const page = await server.report('loaded');
@@ -39,7 +39,7 @@ test('the capsule opens centred, 380 x 84, undecorated, and loads the page', asy
   assert.equal(app.stdout, '');
 });
 
-test('under GDK_SCALE=2 the capsule is 760 x 168 device pixels', async (t) => {
+test('under GDK_SCALE=2 the capsule is 760 x 168 device pixels', h.runs(1), async (t) => {
   const { display, server, app } = await withApp(t, { env: { GDK_SCALE: '2' } });
   const id = await h.findWindow(display);
   const page = await server.report('loaded');
@@ -51,7 +51,7 @@ test('under GDK_SCALE=2 the capsule is 760 x 168 device pixels', async (t) => {
   assert.equal(app.stdout, '');
 });
 
-test('a close request from the window manager ends the process with status 0', async (t) => {
+test('a close request from the window manager ends the process with status 0', h.runs(1), async (t) => {
   const { display, server, app } = await withApp(t);
   const id = await h.findWindow(display);
   await server.report('loaded');
@@ -62,7 +62,7 @@ test('a close request from the window manager ends the process with status 0', a
 });
 
 for (const signal of ['SIGTERM', 'SIGINT']) {
-  test(`${signal} takes the quit path and ends with status 0`, async (t) => {
+  test(`${signal} takes the quit path and ends with status 0`, h.runs(1), async (t) => {
     const { display, server, app } = await withApp(t);
     await h.findWindow(display);
     await server.report('loaded');
@@ -73,7 +73,7 @@ for (const signal of ['SIGTERM', 'SIGINT']) {
   });
 }
 
-test('local storage and cookies written by the page survive a restart', async (t) => {
+test('local storage and cookies written by the page survive a restart', h.runs(2), async (t) => {
   const home = h.makeHome();
   for (const [run, expected] of [[0, { before: null, cookie: '' }], [1, { before: 'written once', cookie: 'murmurlet=kept' }]]) {
     const display = await h.startDisplay();
@@ -95,7 +95,7 @@ test('local storage and cookies written by the page survive a restart', async (t
   }
 });
 
-test('a failing context build reports, shows no window and exits 101', async (t) => {
+test('a failing context build reports, shows no window and exits 101', h.runs(1), async (t) => {
   assert.ok(fs.existsSync(h.FAILING_CONTEXT_APP), 'build/e2e-fail/murmurlet is built by scripts/test');
   const { display, app } = await withApp(t, { binary: h.FAILING_CONTEXT_APP });
   assert.deepEqual(await app.exited, { code: 101, signal: null });

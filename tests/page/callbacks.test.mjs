@@ -4,8 +4,10 @@ import {
   brand,
   createPage,
   ipcResponse,
+  pageScripts,
   plain,
-  readScript,
+  replaceOnce,
+  scriptNamed,
   settle,
 } from './harness.mjs';
 
@@ -131,14 +133,15 @@ test('two calls in one turn use four identifiers; a settled call leaves none beh
 
 test('calls made before ipc exists wait for it, polled every 50 ms, in order', async () => {
   const timers = [];
-  // The transport and the core section without the pattern and ipc sections,
-  // which are installed later by hand.
+  // The transport and the combined script without its pattern and ipc
+  // sections, which are run later by hand.
+  const { scripts, sections } = pageScripts();
+  const later = ['pattern', 'ipc'].map((name) => scriptNamed(sections, name).source);
+  const combined = scriptNamed(scripts, 'combined');
+  for (const section of later) combined.source = replaceOnce(combined.source, section, '');
   const page = createPage({
-    scripts: [
-      ['presence.js', readScript('presence.js')],
-      ['transport.js', readScript('transport.js')],
-      ['core.js', readScript('core.js')],
-    ],
+    scripts: ['relay', 'shim', 'presence', 'transport'].map((name) => scriptNamed(scripts, name))
+      .concat([combined]),
     beforeScripts(window) {
       window.setInterval = (fn, ms) => {
         timers.push({ fn, ms, cleared: false });
@@ -159,9 +162,7 @@ test('calls made before ipc exists wait for it, polled every 50 ms, in order', a
   await settle();
   assert.equal(page.fetches.length, 0, 'nothing is sent while ipc is missing');
 
-  for (const section of ['pattern.js', 'ipc.js']) {
-    window.eval(readScript(section).replace('__TEMPLATE_pattern__', '{ pattern: "brownfield" }'));
-  }
+  for (const section of later) window.eval(section);
   timers[0].fn();
   assert.equal(timers[0].cleared, true);
   await Promise.all(calls);
@@ -176,13 +177,11 @@ test('calls made before ipc exists wait for it, polled every 50 ms, in order', a
 });
 
 test('a message that cannot be handed over at all rejects its call', async () => {
-  const page = createPage({
-    answer: () => Promise.reject(new TypeError('Load failed')),
-    nativeHandler() {
-      throw new TypeError('the web view is gone');
-    },
-  });
-  await assert.rejects(page.internals.invoke('resize_window'), /the web view is gone/);
-  assert.equal(page.posted.length, 1);
+  const page = createPage({ answer: () => Promise.reject(new TypeError('Load failed')) });
+  // The shim hands each message to the relay as a DOM event; a page library
+  // that replaced CustomEvent makes that throw.
+  page.window.eval('window.CustomEvent = function () { throw new TypeError("no events here"); };');
+  await assert.rejects(page.internals.invoke('resize_window'), /no events here/);
+  assert.deepEqual(page.posted, []);
   assert.equal(page.internals.callbacks.size, 0);
 });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { brand, createPage, ipcResponse, settle, TEMPLATE_VALUES } from './harness.mjs';
+import { brand, createPage, ipcResponse, settle } from './harness.mjs';
 
 const commandOf = (request) => decodeURIComponent(request.url.slice('ipc://localhost/'.length));
 const sent = (page) => page.fetches.map((request) => [commandOf(request), request.body]);
@@ -114,7 +114,7 @@ test('zoom hotkeys', async (t) => {
   }
 
   await t.test('on macOS the Command key is the modifier', async () => {
-    const page = createPage({ zoomHotkeys: true, templates: { ...TEMPLATE_VALUES, os_name: 'macos' } });
+    const page = createPage({ zoomHotkeys: true, osName: 'macos' });
     key(page, '=', { metaKey: true });
     key(page, '=', ctrl);
     await settle();

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { brand, createPage, plain } from './harness.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const BUILD = process.env.MURMURLET_BUILD || path.join(ROOT, 'build/dev');
+const BUILD = process.env.VIREO_BUILD || path.join(ROOT, 'build/dev');
 const TOOL = path.join(BUILD, 'vireo-event-scripts');
 
 const REGISTRY = '__internal_unstable_listeners_object_id__';

@@ -1,14 +1,43 @@
-// Loads the bridge's injected scripts into a jsdom window the way the shell
-// installs them: templates filled with JSON-parse expressions, main frame
-// scripts in installation order, a frozen native `ipc` handler in place, and
-// a fake `fetch` standing in for the `ipc` scheme.
-import { readFileSync } from 'node:fs';
+// Loads the page scripts into a jsdom window exactly as the shell installs
+// them in a GTK web view: the texts come from the vireo-page-scripts tool of
+// the build (set VIREO_BUILD to its directory; build/dev by default), so the
+// template filling and the assembly under test are the library's own. The
+// relay runs in a realm of its own that shares the document, as it does in
+// the web view's isolated world, and posts to a recording native handler; a
+// fake `fetch` stands in for the `ipc` scheme.
+import { spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
 import { JSDOM, VirtualConsole } from 'jsdom';
 
-const SCRIPTS = new URL('../../src/vireo/bridge/scripts/', import.meta.url);
-const BRAND_HEADER = new URL('../../src/vireo/brand.hpp', import.meta.url);
+const ROOT = fileURLToPath(new URL('../../', import.meta.url));
+const BUILD = path.resolve(ROOT, process.env.VIREO_BUILD || 'build/dev');
+const TOOL = path.join(BUILD, 'vireo-page-scripts');
+const BRAND_HEADER = path.join(ROOT, 'src/vireo/brand.hpp');
 
-export const readScript = (name) => readFileSync(new URL(name, SCRIPTS), 'utf8');
+if (!existsSync(TOOL)) {
+  throw new Error(
+    `${TOOL} does not exist: the page tests run the scripts the C++ library assembles. ` +
+      'Build it (cmake --preset dev && cmake --build --preset dev --target vireo-page-scripts) ' +
+      'or point VIREO_BUILD at a build directory that has it.',
+  );
+}
+
+// A tool older than the sources it embeds would test yesterday's scripts.
+const SOURCES = [
+  ...['src/vireo/bridge/scripts', 'src/vireo/platform/gtk'].flatMap((dir) =>
+    readdirSync(path.join(ROOT, dir)).filter((name) => name.endsWith('.js')).map((name) => path.join(dir, name))),
+  'src/vireo/bridge/scripts.cpp',
+  'tests/page/tool/page_scripts.cpp',
+];
+const toolTime = statSync(TOOL).mtimeMs;
+const newer = SOURCES.filter((file) => statSync(path.join(ROOT, file)).mtimeMs > toolTime);
+if (newer.length > 0) {
+  throw new Error(`${TOOL} is older than ${newer.join(', ')}: build it again ` +
+    '(cmake --build --preset dev --target vireo-page-scripts).');
+}
 
 // The shell's brand names, read from the one header that defines them, so
 // that the scripts and the C++ side cannot drift apart unnoticed.
@@ -23,60 +52,57 @@ export const brand = Object.fromEntries(
 // A Z85 text of 20 characters, as the shell draws once per run.
 export const INVOKE_KEY = 'Hk4$w&/(q)[]{}=^!*?@';
 
-export const TEMPLATE_VALUES = {
-  os_name: 'linux',
-  pattern: { pattern: 'brownfield' },
-  invoke_key: INVOKE_KEY,
-  channel_fetch_command: 'plugin:__VIREO_CHANNEL__|fetch',
-  path_sep: '/',
-  path_delimiter: ':',
-  window_label: 'main',
-  webview_label: 'main',
+// The page the tests pretend to be; the relay sends its URL along.
+export const PAGE_URL = 'https://murmurlet.app/capsule';
+
+export const DEFAULT_OPTIONS = {
+  invokeKey: INVOKE_KEY,
+  windowLabel: 'main',
+  webviewLabel: 'main',
+  osName: 'linux',
+  freezePrototype: false,
+  zoomHotkeys: false,
 };
 
-// JSON.parse('<json>') with every backslash and apostrophe of the JSON text
-// preceded by a backslash: the only form in which a value enters a script.
-export function jsonParseExpression(value) {
-  const json = JSON.stringify(value);
-  return `JSON.parse('${json.replace(/[\\']/g, (c) => `\\${c}`)}')`;
-}
+const assembled = new Map();
 
-export function fillTemplate(source, values) {
-  return source.replace(/__TEMPLATE_([a-z]+(?:_[a-z]+)*)__/g, (_, name) => {
-    if (!Object.hasOwn(values, name)) throw new Error(`no value for template ${name}`);
-    return jsonParseExpression(values[name]);
-  });
-}
-
-export const COMBINED_SECTIONS = [
-  'freeze_prototype.js',
-  'pattern.js',
-  'ipc.js',
-  'core.js',
-  'event_dispatch.js',
-];
-
-// The combined initialisation script: its sections in order, as one function
-// body; the prototype freeze only when that setting is on.
-export function combinedScript({ freezePrototype = false } = {}) {
-  const sections = COMBINED_SECTIONS.filter((s) => freezePrototype || s !== 'freeze_prototype.js');
-  return `(function () {\n${sections.map(readScript).join('\n')}\n})();\n`;
-}
-
-// The scripts after the native handler shim, in installation order.
-export function installationScripts({ freezePrototype = false, zoomHotkeys = false } = {}) {
-  const scripts = [
-    ['presence.js', readScript('presence.js')],
-    ['transport.js', readScript('transport.js')],
-    ['metadata.js', readScript('metadata.js')],
-    ['combined', combinedScript({ freezePrototype })],
-    ['path.js', readScript('path.js')],
-    ['event.js', readScript('event.js')],
-    ['window.js', readScript('window.js')],
-    ['webview.js', readScript('webview.js')],
+// The scripts and combined-script sections for these options, as the tool
+// writes them: { scripts: [{ name, world, source }], sections: [{ name,
+// source }] }. Each call returns a fresh copy that the caller may change.
+export function pageScripts(options = {}) {
+  const o = { ...DEFAULT_OPTIONS, ...options };
+  const args = [
+    '--invoke-key', o.invokeKey,
+    '--window-label', o.windowLabel,
+    '--webview-label', o.webviewLabel,
+    '--os-name', o.osName,
   ];
-  if (zoomHotkeys) scripts.push(['zoom.js', readScript('zoom.js')]);
-  return scripts;
+  if (o.freezePrototype) args.push('--freeze-prototype');
+  if (o.zoomHotkeys) args.push('--zoom-hotkeys');
+  const key = JSON.stringify(args);
+  if (!assembled.has(key)) {
+    const run = spawnSync(TOOL, args, { encoding: 'utf8', timeout: 30000, maxBuffer: 64 << 20 });
+    if (run.error) throw new Error(`${TOOL} could not run: ${run.error.message}`);
+    if (run.status !== 0) throw new Error(`${TOOL} failed (${run.status}): ${run.stderr}`);
+    assembled.set(key, JSON.parse(run.stdout));
+  }
+  return structuredClone(assembled.get(key));
+}
+
+export const scriptNamed = (list, name) => {
+  const found = list.find((entry) => entry.name === name);
+  if (!found) throw new Error(`no script or section named ${name}`);
+  return found;
+};
+
+// `text` with the one occurrence of `from` replaced by `to`; a test that
+// edits a script fails here, not later, when the text it edits is gone.
+export function replaceOnce(text, from, to) {
+  const at = text.indexOf(from);
+  if (at < 0 || text.indexOf(from, at + 1) >= 0) {
+    throw new Error(`expected exactly one ${JSON.stringify(from.slice(0, 60))} in the script`);
+  }
+  return text.slice(0, at) + to + text.slice(at + from.length);
 }
 
 // An answer of the `ipc` scheme as the shell's responder writes it. A `kind`
@@ -101,38 +127,26 @@ export const plain = (value) => structuredClone(value);
 //
 // `answer(request)` plays the `ipc` scheme: it gets the recorded request and
 // returns a Response (or throws / rejects, as a blocked fetch does). Every
-// fetch and every text posted to the native handler is recorded, and so is
-// every console warning and error of the page. `nativeHandler(text)` sees
-// each text posted to the native handler after it is recorded.
+// fetch is recorded, and so is every text that reaches the native handler:
+// `posted` holds the messages, `senders` the URL the relay sent with each.
+// Console warnings and errors of the page are recorded too.
+// `scripts` replaces the installed list (entries of pageScripts().scripts);
+// the other options (see DEFAULT_OPTIONS) choose what the tool assembles.
 export function createPage({
   answer = () => ipcResponse(),
   scripts,
-  templates = TEMPLATE_VALUES,
   html = '<!doctype html><html><head></head><body></body></html>',
   beforeScripts,
-  nativeHandler = () => {},
   ...options
 } = {}) {
   const virtualConsole = new VirtualConsole();
-  const page = { fetches: [], posted: [], warnings: [], errors: [], answer };
+  const page = { fetches: [], posted: [], senders: [], warnings: [], errors: [], answer };
   virtualConsole.on('warn', (...args) => page.warnings.push(args));
   virtualConsole.on('error', (...args) => page.errors.push(args));
-  const dom = new JSDOM(html, {
-    runScripts: 'outside-only',
-    url: 'https://murmurlet.app/capsule',
-    virtualConsole,
-  });
+  const dom = new JSDOM(html, { runScripts: 'outside-only', url: PAGE_URL, virtualConsole });
   const { window } = dom;
   page.window = window;
 
-  Object.defineProperty(window, 'ipc', {
-    value: Object.freeze({
-      postMessage(text) {
-        page.posted.push(text);
-        nativeHandler(text);
-      },
-    }),
-  });
   window.fetch = async (url, init) => {
     const request = {
       url,
@@ -144,9 +158,27 @@ export function createPage({
     return page.answer(request);
   };
 
+  // The isolated world: its own globals, the page's document and location,
+  // and the native handler that only it can reach.
+  const handler = {
+    postMessage(text) {
+      const cut = text.indexOf('\n');
+      page.senders.push(text.slice(0, cut));
+      const message = text.slice(cut + 1);
+      page.posted.push(message);
+    },
+  };
+  const isolated = vm.createContext({
+    window: { webkit: { messageHandlers: { ipc: handler } } },
+    document: window.document,
+    location: window.location,
+  });
+
   if (beforeScripts) beforeScripts(window);
-  const list = scripts ?? installationScripts(options);
-  for (const [, source] of list) window.eval(fillTemplate(source, templates));
+  for (const { world, source } of scripts ?? pageScripts(options).scripts) {
+    if (world === 'isolated') vm.runInContext(source, isolated);
+    else window.eval(source);
+  }
   page.internals = window[brand.kInternals];
   // The messages posted to the native handler, parsed.
   page.postedMessages = () => page.posted.map((text) => JSON.parse(text));

@@ -4,15 +4,13 @@ import { JSDOM } from 'jsdom';
 import {
   brand,
   createPage,
-  fillTemplate,
   INVOKE_KEY,
-  installationScripts,
   ipcResponse,
+  pageScripts,
   plain,
-  readScript,
+  replaceOnce,
+  scriptNamed,
   settle,
-  TEMPLATE_VALUES,
-  COMBINED_SECTIONS,
 } from './harness.mjs';
 
 const DISPATCH_FUNCTION = '__internal_unstable_listeners_function_id__';
@@ -45,6 +43,7 @@ test('bridge properties are read-only, hidden and permanent', async (t) => {
     ['window', I],
     ['window', brand.kEventPluginInternals],
     ['window', DISPATCH_FUNCTION],
+    ['window', 'ipc'],
     ...['postMessage', 'metadata', brand.kPatternProperty, 'ipc', 'convertFileSrc',
       'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke',
     ].map((name) => [`window.${I}`, name]),
@@ -84,8 +83,13 @@ test('page code can extend plugins but not the pattern record', () => {
     window.TypeError,
   );
   assert.ok(Object.isFrozen(internals.ipc));
-  // Writes to nested records fail as well: the record is frozen all the way down.
-  const nested = createPage({ templates: { ...TEMPLATE_VALUES, pattern: { pattern: 'brownfield', extra: { a: [1] } } } });
+  // Writes to nested records fail as well: the record is frozen all the way
+  // down. The shell's record has no nesting, so the test gives it some.
+  const { scripts } = pageScripts();
+  const combined = scriptNamed(scripts, 'combined');
+  combined.source = replaceOnce(combined.source, `JSON.parse('{"pattern":"brownfield"}')`,
+    `JSON.parse('{"pattern":"brownfield","extra":{"a":[1]}}')`);
+  const nested = createPage({ scripts });
   assert.ok(Object.isFrozen(nested.internals[brand.kPatternProperty].extra.a));
 });
 
@@ -112,24 +116,26 @@ test('the freeze-prototype section is there only when the setting is on', async 
   }
 });
 
-test('each script uses only the template values the shell fills for it', () => {
-  const expected = {
-    'presence.js': [],
-    'transport.js': ['invoke_key'],
-    'metadata.js': ['webview_label', 'window_label'],
-    'path.js': ['path_delimiter', 'path_sep'],
-    'event.js': [],
-    'window.js': [],
-    'webview.js': [],
-    'zoom.js': ['os_name'],
-    ...Object.fromEntries(COMBINED_SECTIONS.map((name) => [name, []])),
-    'pattern.js': ['pattern'],
-    'core.js': ['channel_fetch_command'],
-  };
-  for (const [name, names] of Object.entries(expected)) {
-    const found = [...readScript(name).matchAll(/__TEMPLATE_(\w+?)__/g)].map((m) => m[1]);
-    assert.deepEqual([...new Set(found)].sort(), names, name);
-    assert.doesNotMatch(fillTemplate(readScript(name), TEMPLATE_VALUES), /__TEMPLATE_/, name);
+test('every option reaches the page where the scripts read it', async (t) => {
+  const options = { invokeKey: 'Zq0.key-of-this-test', windowLabel: 'capsule-window', webviewLabel: 'capsule-view' };
+  for (const freezePrototype of [false, true]) {
+    for (const zoomHotkeys of [false, true]) {
+      await t.test(`freeze ${freezePrototype}, zoom ${zoomHotkeys}`, async () => {
+        const { scripts, sections } = pageScripts({ ...options, freezePrototype, zoomHotkeys });
+        for (const { name, source } of [...scripts, ...sections]) {
+          assert.doesNotMatch(source, /__TEMPLATE_/, name);
+        }
+        const page = createPage({ ...options, freezePrototype, zoomHotkeys });
+        assert.deepEqual(plain(page.internals.metadata), {
+          currentWindow: { label: 'capsule-window' },
+          currentWebview: { label: 'capsule-view' },
+        });
+        assert.deepEqual(plain(page.internals.plugins.path), { sep: '/', delimiter: ':' });
+        assert.deepEqual(plain(page.internals[brand.kPatternProperty]), { pattern: 'brownfield' });
+        await page.internals.invoke('resize_window');
+        assert.equal(page.fetches[0].headers.get(brand.kInvokeKeyHeader), options.invokeKey);
+      });
+    }
   }
 });
 
@@ -145,14 +151,11 @@ test('template values arrive unchanged, whatever characters they hold', async (t
   ];
   for (const label of labels) {
     await t.test(JSON.stringify(label), () => {
-      const { internals } = createPage({
-        templates: { ...TEMPLATE_VALUES, window_label: label, webview_label: label },
-      });
+      const { internals } = createPage({ windowLabel: label, webviewLabel: label });
       assert.equal(internals.metadata.currentWindow.label, label);
       assert.equal(internals.metadata.currentWebview.label, label);
     });
   }
-  assert.throws(() => fillTemplate('__TEMPLATE_unknown__', TEMPLATE_VALUES), /no value/);
 });
 
 // Collects every place under `roots` where `needle` can be read by page code:

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { brand, createPage, INVOKE_KEY, ipcResponse, plain, until } from './harness.mjs';
+import { brand, createPage, INVOKE_KEY, ipcResponse, PAGE_URL, plain, until } from './harness.mjs';
 
 const blocked = () => Promise.reject(new TypeError('Load failed'));
 
@@ -136,6 +136,20 @@ test('after a failed fetch the message goes to the native handler, and so do lat
   window.eval(`window.${brand.kInternals}.runCallback(${later.error}, "Command resize_window not allowed by ACL")`);
   await assert.rejects(second, (reason) => reason === 'Command resize_window not allowed by ACL');
   assert.equal(internals.callbacks.size, 0);
+  // The relay sends the URL of the document with each message.
+  assert.deepEqual(page.senders, [PAGE_URL, PAGE_URL]);
+});
+
+test('page code never reads the invoke key of a fallback message', {
+  todo: 'the shim hands each message to the relay as a DOM event that page listeners see too',
+}, async () => {
+  const page = createPage({ answer: blocked });
+  page.window.eval(`window.overheard = [];
+    document.addEventListener('__vireo_ipc_relay__', (event) => overheard.push(String(event.detail)));`);
+  page.internals.invoke('resize_window');
+  await until(() => page.posted.length === 1, 'the fallback message');
+  assert.equal(page.posted[0].includes(INVOKE_KEY), true);
+  assert.deepEqual([...page.window.overheard].filter((text) => text.includes(INVOKE_KEY)), []);
 });
 
 test('an answer whose body cannot be read is sent again by the native handler', async (t) => {

@@ -52,6 +52,14 @@ public:
 
     Locked lock() const { return Locked(*this, std::unique_lock(mutex_)); }
 
+    // The lock if no thread holds it at this moment; nothing otherwise. Never
+    // from a thread that already holds it.
+    std::optional<Locked> try_lock() const {
+        std::unique_lock held(mutex_, std::try_to_lock);
+        if (!held.owns_lock()) return std::nullopt;
+        return Locked(*this, std::move(held));
+    }
+
     // Takes the lock for one lookup.
     std::optional<std::vector<ResolvedEntry>> resolve_access(
         std::string_view key, std::optional<std::string_view> window_label,

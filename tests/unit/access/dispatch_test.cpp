@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -289,35 +288,28 @@ TEST_F(Dispatch, AThrowingHandlerIsAnsweredWithItsText) {
 }
 
 TEST_F(Dispatch, WindowIsReadUnderTheAuthorityLockAndHandlersRunAfterIt) {
-    // A second thread that wants the authority's lock must wait while the
-    // window label is read, and must get it while the handler runs.
-    std::future<bool> during_window_read;
-    std::future_status while_reading = std::future_status::ready;
+    // Whether another thread could take the authority's lock right now,
+    // without waiting for it.
+    auto free_elsewhere = [this] {
+        return std::async(std::launch::async, [this] { return authority->try_lock().has_value(); })
+            .get();
+    };
+    std::optional<bool> free_while_reading;
     DispatchEnvironment env = environment();
     env.window_of = [&](std::string_view) -> std::optional<std::string> {
-        during_window_read = std::async(std::launch::async, [&] {
-            return authority
-                ->resolve_access("plugin:window|set_size", "main", "main", OriginKind::local())
-                .has_value();
-        });
-        while_reading = during_window_read.wait_for(std::chrono::milliseconds(100));
+        free_while_reading = free_elsewhere();
         return "main";
     };
-    std::future_status while_handling = std::future_status::timeout;
+    std::optional<bool> free_while_handling;
     groups.at("window")->handler = [&](std::string_view, Invocation& invocation) {
-        auto other = std::async(std::launch::async, [&] {
-            const auto held = authority->lock();
-            return true;
-        });
-        while_handling = other.wait_for(std::chrono::seconds(30));
+        free_while_handling = free_elsewhere();
         invocation.responder.respond(Response::ok(nullptr));
         return true;
     };
     EXPECT_EQ(authorize_and_dispatch(invocation("plugin:window|set_size"), env),
               DispatchOutcome::HandedOver);
-    EXPECT_NE(while_reading, std::future_status::ready);
-    EXPECT_TRUE(during_window_read.get());
-    EXPECT_EQ(while_handling, std::future_status::ready);
+    EXPECT_EQ(free_while_reading, std::optional<bool>(false));
+    EXPECT_EQ(free_while_handling, std::optional<bool>(true));
 }
 
 TEST(InvokeKey, MatchesOnlyTheSameBytes) {

@@ -50,16 +50,23 @@ TEST(ClassifyOrigin, ReleaseAndDevelopmentBases) {
         {"http://localhost:3001", false, false},
         {"https://localhost:3000", false, false},
         {"http://127.0.0.1:3000", false, false},
+        {"http://[::1]:3000", false, false},        // the same machine, but not the same host
+        {"http://localhost.:3000", false, false},   // a trailing dot makes another host
         // The shell's own asset URL is local whatever the base.
         {"vireo://localhost", true, true},
         {"vireo://localhost/index.html", true, true},
         {"vireo://other", false, false},
         {"vireo://LOCALHOST", false, false},  // an opaque host keeps its case
+        {"vireo://localhost:1", true, true},  // only scheme and host count here
         // Neither the bridge scheme nor anything else.
         {"ipc://localhost", false, false},
         {"asset://localhost", false, false},
         {"file:///capsule", false, false},
         {"data:text/html,hi", false, false},
+        // A blob URL names its creator's origin inside its path; it is
+        // classified as the URL it is, whose scheme is neither.
+        {"blob:https://murmurlet.app/x", false, false},
+        {"blob:http://localhost:3000/x", false, false},
     };
     const url::Url release = must_parse(kRelease);
     const url::Url development = must_parse(kDevelopment);

@@ -33,12 +33,14 @@ TEST(ArgumentHelper, PayloadFailures) {
     EXPECT_EQ(failure<bool>(payload("{}")), missing);
     EXPECT_EQ(failure<bool>(payload("[true]")), missing);
     EXPECT_EQ(failure<bool>(payload("null")), missing);
-    EXPECT_EQ(failure<bool>(Bytes{1, 2}),
-              "invalid args `expanded` for command `resize_window`: command resize_window expected a value for "
-              "key expanded but the IPC call used a bytes payload");
-    // A bytes payload fails even an optional argument: there is no key to
-    // look at.
-    EXPECT_NE(failure<std::optional<bool>>(Bytes{}), "<ok>");
+    const std::string bytes =
+        "invalid args `expanded` for command `resize_window`: command resize_window expected a value for "
+        "key expanded but the IPC call used a bytes payload";
+    EXPECT_EQ(failure<bool>(Bytes{1, 2}), bytes);
+    // A bytes payload fails even an optional argument, empty or not: there
+    // is no key to look at.
+    EXPECT_EQ(failure<std::optional<bool>>(Bytes{}), bytes);
+    EXPECT_EQ(failure<std::optional<bool>>(Bytes{'{', '}'}), bytes);
 }
 
 // How each kind of value is named when it is not a boolean.

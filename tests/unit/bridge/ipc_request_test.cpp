@@ -67,6 +67,8 @@ TEST(IpcRequestParse, EachFaultHasItsText) {
         {"Origin", "https://caf\xc3\xa9.example", "Origin header value must be a string"},
         {"Origin", "murmurlet.app", "Origin header is not a valid URL"},
         {"Origin", "https://exa mple.com", "Origin header is not a valid URL"},
+        // What an opaque origin (a sandboxed frame, a data: document) sends.
+        {"Origin", "null", "Origin header is not a valid URL"},
         {"Vireo-Callback", std::nullopt, "missing Vireo-Callback header"},
         {"Vireo-Callback", "1\x7f", "Vireo callback header value must be a string"},
         {"Vireo-Callback", "-1", "Vireo callback header value must be a numeric string"},

@@ -1,11 +1,58 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "murmurlet/config/context.hpp"
 
 namespace murmurlet::config {
 namespace {
 
 using namespace vireo::config;
+
+// Every field of a window record, in declaration order. Binding them all by
+// position stops this from compiling when a field is added or removed, so a
+// comparison built on it cannot skip one unnoticed.
+auto fields(const WindowConfig& c) {
+    const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18,
+                 f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34,
+                 f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49, f50,
+                 f51, f52, f53, f54, f55, f56, f57] = c;
+    return std::tie(f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17,
+                    f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33,
+                    f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49,
+                    f50, f51, f52, f53, f54, f55, f56, f57);
+}
+
+template <class T>
+bool same(const T& a, const T& b) {
+    return a == b;
+}
+bool same(const PageLocation& a, const PageLocation& b) {
+    return a.kind == b.kind && a.text == b.text && a.url == b.url;
+}
+bool same(const std::optional<WindowEffects>& a, const std::optional<WindowEffects>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->effects == b->effects && a->state == b->state && a->radius == b->radius &&
+                  a->color == b->color);
+}
+
+// The numbers (1-based, as the record's declaration counts them) of the
+// fields in which two records differ.
+std::vector<std::size_t> differing_fields(const WindowConfig& a, const WindowConfig& b) {
+    const auto left = fields(a);
+    const auto right = fields(b);
+    std::vector<std::size_t> numbers;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((same(std::get<I>(left), std::get<I>(right)) ? void() : numbers.push_back(I + 1)), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(left)>>{});
+    return numbers;
+}
 
 TEST(Context, CarriesTheIdentityBuildSettingsAndPackageInformation) {
     auto built = build_context();
@@ -140,39 +187,28 @@ TEST(WindowConfig, TheCapsuleDiffersFromTheDefaultsInExactlyItsOwnFields) {
     EXPECT_FALSE(c.shadow);
     EXPECT_EQ(c.title, "Murmurlet");
 
-    // Put the capsule's own values back to the defaults: nothing else differs.
-    WindowConfig reset = c;
+    // Nothing else differs from the defaults, whatever its type: center (6),
+    // the size and its limits (9-13), resizable (16), title (20), transparent
+    // (24), decorations (27), always on top (29) and shadow (41).
+    EXPECT_EQ(differing_fields(c, WindowConfig{}),
+              (std::vector<std::size_t>{6, 9, 10, 11, 12, 13, 16, 20, 24, 27, 29, 41}));
+}
+
+TEST(WindowConfig, TheFieldComparisonSeesEveryKindOfField) {
     const WindowConfig d;
-    reset.center = d.center;
-    reset.width = d.width;
-    reset.height = d.height;
-    reset.min_width = d.min_width;
-    reset.min_height = d.min_height;
-    reset.max_width = d.max_width;
-    reset.resizable = d.resizable;
-    reset.transparent = d.transparent;
-    reset.decorations = d.decorations;
-    reset.always_on_top = d.always_on_top;
-    reset.shadow = d.shadow;
-    reset.title = d.title;
-    EXPECT_EQ(reset.label, d.label);
-    EXPECT_EQ(reset.url.text, d.url.text);
-    // Field-by-field equality through the parts that have it.
-    EXPECT_EQ(std::tie(reset.create, reset.drag_drop_enabled, reset.maximizable, reset.minimizable,
-                       reset.closable, reset.fullscreen, reset.focus, reset.focusable,
-                       reset.maximized, reset.visible, reset.always_on_bottom,
-                       reset.visible_on_all_workspaces, reset.content_protected, reset.skip_taskbar,
-                       reset.hidden_title, reset.accept_first_mouse, reset.incognito,
-                       reset.zoom_hotkeys_enabled, reset.browser_extensions_enabled,
-                       reset.use_https_scheme, reset.javascript_disabled, reset.allow_link_preview,
-                       reset.disable_input_accessory_view),
-              std::tie(d.create, d.drag_drop_enabled, d.maximizable, d.minimizable, d.closable,
-                       d.fullscreen, d.focus, d.focusable, d.maximized, d.visible,
-                       d.always_on_bottom, d.visible_on_all_workspaces, d.content_protected,
-                       d.skip_taskbar, d.hidden_title, d.accept_first_mouse, d.incognito,
-                       d.zoom_hotkeys_enabled, d.browser_extensions_enabled, d.use_https_scheme,
-                       d.javascript_disabled, d.allow_link_preview,
-                       d.disable_input_accessory_view));
+    WindowConfig changed;
+    changed.url = PageLocation::classify("https://murmurlet.app/capsule");
+    changed.user_agent = "Murmurlet";
+    changed.prevent_overflow = PreventOverflowMargin{1, 2};
+    changed.theme = Theme::Dark;
+    changed.title_bar_style = TitleBarStyle::Overlay;
+    changed.window_effects =
+        WindowEffects{{Effect::Blur}, std::nullopt, std::nullopt, std::nullopt};
+    changed.data_store_identifier = std::array<std::uint8_t, 16>{};
+    changed.scroll_bar_style = ScrollBarStyle::FluentOverlay;
+    EXPECT_EQ(differing_fields(changed, d),
+              (std::vector<std::size_t>{3, 4, 15, 34, 35, 42, 56, 57}));
+    EXPECT_TRUE(differing_fields(d, d).empty());
 }
 
 }  // namespace
