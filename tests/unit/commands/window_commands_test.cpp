@@ -15,6 +15,7 @@
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
+#include "capsule_harness.hpp"
 
 namespace vireo::commands {
 namespace {
@@ -22,90 +23,6 @@ namespace {
 using platform::headless::HeadlessPlatform;
 using platform::headless::HeadlessWindow;
 using namespace std::chrono_literals;
-
-constexpr std::string_view kKey = "0123456789abcdefghij";
-
-struct Answer {
-    std::string kind;  // the response-kind header
-    std::string body;
-    bool operator==(const Answer&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Answer& a) { return out << a.kind << " " << a.body; }
-
-Answer failure(std::string_view text) { return {"error", Json(std::string(text)).dump()}; }
-Answer success(std::string json_text) { return {"ok", std::move(json_text)}; }
-
-Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect work, double scale) {
-    return Monitor{std::move(name), geometry, work, scale};
-}
-
-// The capsule application on a headless screen of `scale`.
-struct Harness {
-    explicit Harness(double scale, std::vector<Monitor> monitors = {}) {
-        auto owned = std::make_unique<HeadlessPlatform>();
-        platform = owned.get();
-        if (monitors.empty()) {
-            const auto s = static_cast<std::uint32_t>(scale);
-            monitors.push_back(monitor("Xvfb", {{0, 0}, {1920 * s, 1080 * s}},
-                                       {{0, 0}, {1920 * s, 1050 * s}}, scale));
-        }
-        platform->set_monitors(std::move(monitors));
-        auto context = murmurlet::config::build_context();
-        if (!context) throw std::runtime_error(context.error().message);
-        origin = config::base_url(context->config.build).origin();
-        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(), std::string(kKey),
-                                           [](shell::App&, bridge::Invocation&) { return false; });
-        register_builtin_groups(*app);
-        static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
-    }
-
-    HeadlessWindow& window() { return *platform->windows().front(); }
-
-    std::future<Answer> send(std::string key, std::vector<std::uint8_t> body, std::string type) {
-        auto promise = std::make_shared<std::promise<Answer>>();
-        auto future = promise->get_future();
-        platform::SchemeRequest request;
-        request.method = "POST";
-        request.uri = "ipc://localhost/" + key;
-        request.path = "/" + key;
-        request.headers = {{"Origin", origin},
-                           {"Content-Type", std::move(type)},
-                           {"Vireo-Callback", "1"},
-                           {"Vireo-Error", "2"},
-                           {"Vireo-Invoke-Key", std::string(kKey)}};
-        request.body = std::move(body);
-        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
-            Answer answer{{}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
-        });
-        return future;
-    }
-
-    // Runs the loop until the call is answered, with a bound so that a lost
-    // answer fails the test rather than hanging it.
-    Answer answer_of(std::future<Answer> future) {
-        for (int i = 0; i < 500; ++i) {
-            platform->run_pending();
-            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
-        }
-        ADD_FAILURE() << "the call was never answered";
-        return {};
-    }
-
-    // One call of "plugin:<group>|<command>" with a JSON payload.
-    Answer call(std::string_view group, std::string_view command, std::string body = "{}") {
-        return answer_of(send("plugin:" + std::string(group) + "|" + std::string(command),
-                              {body.begin(), body.end()}, "application/json"));
-    }
-    Answer window_call(std::string_view command, std::string body = "{}") { return call("window", command, body); }
-
-    HeadlessPlatform* platform;
-    std::string origin;
-    std::unique_ptr<shell::App> app;
-};
 
 TEST(WindowCommands, QueriesAnswerTheCapsuleInDevicePixels) {
     struct Case {
@@ -318,7 +235,7 @@ TEST(WindowCommands, TheLabelNamesTheTargetOrTheCallersOwn) {
     struct Case {
         std::string_view group, command;
         std::string body;
-        Answer expected;
+        PageAnswer expected;
     };
     const Case cases[] = {
         {"window", "is_visible", R"({"label":"other"})", failure("window not found")},

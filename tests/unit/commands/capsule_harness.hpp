@@ -1,0 +1,110 @@
+#pragma once
+// The capsule application on the headless platform with Murmurlet's real
+// context and every built-in group: calls go in through the ipc scheme entry
+// point as the page sends them and pass the real access check.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "murmurlet/config/context.hpp"
+#include "vireo/commands/groups.hpp"
+#include "vireo/platform/headless/headless_platform.hpp"
+
+namespace vireo::commands {
+
+using platform::headless::HeadlessPlatform;
+using platform::headless::HeadlessWindow;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+
+struct PageAnswer {
+    std::string kind;  // the response-kind header
+    std::string body;
+    bool operator==(const PageAnswer&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const PageAnswer& a) { return out << a.kind << " " << a.body; }
+
+inline PageAnswer failure(std::string_view text) { return {"error", Json(std::string(text)).dump()}; }
+inline PageAnswer success(std::string json_text) { return {"ok", std::move(json_text)}; }
+
+inline Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect work, double scale) {
+    return Monitor{std::move(name), geometry, work, scale};
+}
+
+// The capsule application on a headless screen of `scale`.
+struct Harness {
+    explicit Harness(double scale, std::vector<Monitor> monitors = {}) {
+        auto owned = std::make_unique<HeadlessPlatform>();
+        platform = owned.get();
+        if (monitors.empty()) {
+            const auto s = static_cast<std::uint32_t>(scale);
+            monitors.push_back(monitor("Xvfb", {{0, 0}, {1920 * s, 1080 * s}},
+                                       {{0, 0}, {1920 * s, 1050 * s}}, scale));
+        }
+        platform->set_monitors(std::move(monitors));
+        auto context = murmurlet::config::build_context();
+        if (!context) throw std::runtime_error(context.error().message);
+        origin = config::base_url(context->config.build).origin();
+        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(), std::string(kKey),
+                                           [](shell::App&, bridge::Invocation&) { return false; });
+        register_builtin_groups(*app);
+        static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
+    }
+
+    HeadlessWindow& window() { return *platform->windows().front(); }
+
+    std::future<PageAnswer> send(std::string key, std::vector<std::uint8_t> body, std::string type) {
+        auto promise = std::make_shared<std::promise<PageAnswer>>();
+        auto future = promise->get_future();
+        platform::SchemeRequest request;
+        request.method = "POST";
+        request.uri = "ipc://localhost/" + key;
+        request.path = "/" + key;
+        request.headers = {{"Origin", origin},
+                           {"Content-Type", std::move(type)},
+                           {"Vireo-Callback", "1"},
+                           {"Vireo-Error", "2"},
+                           {"Vireo-Invoke-Key", std::string(kKey)}};
+        request.body = std::move(body);
+        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
+            PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
+            for (const auto& [name, value] : response.headers) {
+                if (name == "Vireo-Response") answer.kind = value;
+            }
+            promise->set_value(std::move(answer));
+        });
+        return future;
+    }
+
+    // Runs the loop until the call is answered, with a bound so that a lost
+    // answer fails the test rather than hanging it.
+    PageAnswer answer_of(std::future<PageAnswer> future) {
+        for (int i = 0; i < 500; ++i) {
+            platform->run_pending();
+            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
+        }
+        ADD_FAILURE() << "the call was never answered";
+        return {};
+    }
+
+    // One call of "plugin:<group>|<command>" with a JSON payload.
+    PageAnswer call(std::string_view group, std::string_view command, std::string body = "{}") {
+        return answer_of(send("plugin:" + std::string(group) + "|" + std::string(command),
+                              {body.begin(), body.end()}, "application/json"));
+    }
+    PageAnswer window_call(std::string_view command, std::string body = "{}") { return call("window", command, body); }
+
+    HeadlessPlatform* platform;
+    std::string origin;
+    std::unique_ptr<shell::App> app;
+};
+
+}  // namespace vireo::commands
