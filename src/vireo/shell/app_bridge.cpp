@@ -63,7 +63,7 @@ void App::on_app_request(const std::string& label, platform::SchemeRequest reque
     if (WindowEntry* entry = find(label)) {
         if (auto page = url::parse(entry->webview->url())) origin = page->origin();
     }
-    respond(serve_asset(context_.assets, request.uri, origin));
+    respond(serve_asset(context_.assets, context_.config.app.security, request.uri, origin));
 }
 
 void App::dispatch(bridge::Invocation invocation) {

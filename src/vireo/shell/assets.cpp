@@ -8,8 +8,31 @@
 
 namespace vireo::shell {
 
-platform::SchemeResponse serve_asset(const config::Assets& assets, const std::string& uri,
-                                     const std::string& page_origin) {
+namespace {
+
+// The types a page's own assets come in; anything else is served as bytes.
+std::string_view mime_type(std::string_view path) {
+    struct Type {
+        std::string_view extension, mime;
+    };
+    static constexpr Type kTypes[] = {
+        {".html", "text/html"},        {".htm", "text/html"},          {".js", "text/javascript"},
+        {".mjs", "text/javascript"},   {".css", "text/css"},           {".json", "application/json"},
+        {".svg", "image/svg+xml"},     {".png", "image/png"},          {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},       {".gif", "image/gif"},          {".webp", "image/webp"},
+        {".ico", "image/vnd.microsoft.icon"}, {".wasm", "application/wasm"}, {".woff2", "font/woff2"},
+        {".woff", "font/woff"},        {".txt", "text/plain"},
+    };
+    for (const auto& type : kTypes) {
+        if (path.ends_with(type.extension)) return type.mime;
+    }
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+platform::SchemeResponse serve_asset(const config::Assets& assets, const config::SecuritySettings& security,
+                                     const std::string& uri, const std::string& page_origin) {
     // The URL without query and fragment; the path is what follows the
     // scheme's base URL.
     std::string_view text = uri;
@@ -25,19 +48,28 @@ platform::SchemeResponse serve_asset(const config::Assets& assets, const std::st
     }
 
     const std::vector<std::uint8_t>* found = nullptr;
+    std::string found_path;
     for (const std::string& candidate : {decoded, decoded + "/index.html", std::string("index.html")}) {
         auto it = assets.files.find(candidate);
         if (it != assets.files.end()) {
             found = &it->second;
+            found_path = candidate;
             break;
         }
     }
     platform::SchemeResponse response;
     if (found) {
-        // The bundle is empty in every context so far; serving a found
-        // asset needs its MIME type, which the bundle does not carry yet.
+        const std::string_view type = mime_type(found_path);
         response.status = 200;
-        response.headers = {{"Content-Type", "application/octet-stream"}};
+        response.headers = {{"Content-Type", std::string(type)}};
+        // A policy configured for the application's own pages goes with
+        // its HTML, as a header; the shell never rewrites the document.
+        if (type == "text/html" && security.csp) {
+            response.headers.emplace_back("Content-Security-Policy", *security.csp);
+        }
+        if (security.headers) {
+            for (const auto& [name, value] : *security.headers) response.headers.emplace_back(name, value);
+        }
         response.body = *found;
         return response;
     }
