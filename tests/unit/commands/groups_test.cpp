@@ -1,4 +1,4 @@
-// The app, path, image, resources and event groups as the capsule page
+// The built-in groups as the capsule page
 // reaches them: through the ipc scheme, the real access check and the
 // command layer, with Murmurlet's context.
 
@@ -133,6 +133,8 @@ TEST(BuiltinGroups, TablesAgreeWithTheManifestsAndTheGrants) {
     };
     const Group groups[] = {
         {"event", event_group(), {}, 4},
+        {"window", window_commands(), {"internal_toggle_devtools"}, 27},
+        {"webview", webview_commands(), {"internal_toggle_devtools"}, 4},
         {"app", app_group(), {"register_listener", "remove_listener"}, 7},
         {"path", path_group({}), {}, 8},
         {"image", image_group(), {}, 5},

@@ -287,39 +287,6 @@ TEST(WindowCommands, AfterTheLoopHasEndedTheRuntimeErrorIsAnswered) {
 
 // Every row is a command of the group's manifest, and every command the
 // capsule is granted has a row, except the developer-tools toggle.
-TEST(WindowCommands, TablesAgreeWithTheManifestsAndTheGrants) {
-    const auto manifests = access::builtin_manifests();
-    auto context = murmurlet::config::build_context();
-    ASSERT_TRUE(context.ok());
-    const auto& authority = *context->authority;
-    const access::OriginKind local = access::OriginKind::local();
-    struct Group {
-        std::string name;
-        Table table;
-    };
-    const Group groups[] = {{"window", window_commands()}, {"webview", webview_commands()}};
-    for (const auto& group : groups) {
-        const auto& manifest = manifests.at("core:" + group.name);
-        std::set<std::string> commands;
-        for (const auto& [id, permission] : manifest.permissions) {
-            for (const auto& command : permission.allowed_commands) commands.insert(command);
-        }
-        for (std::string_view row : group.table.names()) {
-            EXPECT_TRUE(commands.count(std::string(row))) << group.name << " " << row;
-        }
-        int granted = 0;
-        for (const auto& command : commands) {
-            const bool admitted =
-                authority.resolve_access(access::command_key(group.name, command), "main", "main", local).has_value();
-            if (!admitted) continue;
-            ++granted;
-            const bool has_row = group.table.find(command) != nullptr;
-            EXPECT_EQ(has_row, command != "internal_toggle_devtools") << group.name << " " << command;
-        }
-        EXPECT_EQ(granted, group.name == "window" ? 27 : 4) << group.name;
-    }
-}
-
 TEST(WindowCommands, CommandsNotGrantedAnswerTheAccessFailure) {
     Harness h(1);
     struct Case {
