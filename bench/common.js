@@ -7,7 +7,7 @@ const path = require('node:path');
 
 // The figures of bench/pages/bench.js, by suite: the fallback suite's page
 // blocks the ipc scheme, so that the bridge answers through the handler.
-const MAIN_FIGURES = ['seq', 'seqShaped', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
+const MAIN_FIGURES = ['seq', 'seqShaped', 'query', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
 const FALLBACK_FIGURES = ['fallback', 'fallbackShaped'];
 
 // Calls `each(option, take)` for every argument; `take.value()` and

@@ -13,7 +13,7 @@
 //                     last sample (default 30: WebKit's web process gives
 //                     freed memory back some 10 to 20 s after a collection)
 //   --no-memory       skip the memory run
-//   --only A,B        run only these figures (page names: seq, seqShaped,
+//   --only A,B        run only these figures (page names: seq, seqShaped, query,
 //                     flight16, echo1m, echo10m, chan1k, chan1kShaped,
 //                     chan64k, fallback, fallbackShaped, and memory for the
 //                     memory run)
@@ -287,6 +287,12 @@ const FIGURES = [
   ['start -> first answered invoke', 'ms', 'time', 'start', (v) => v],
 ];
 
+// Figures of ours alone, against another figure of the same blocks:
+// [label, unit, key, the part measured, the part it is measured against, goal].
+const OWN_FIGURES = [
+  ['window query (inner_size), sequential', 'ms', 'query', 'query', 'invoke', 1.15],
+];
+
 const fmt = (x) => (x >= 1000 ? x.toFixed(0) : x >= 100 ? x.toFixed(1) : x >= 1 ? x.toFixed(2) : x.toFixed(3));
 const signed = (x) => (x >= 0 ? '+' : '') + x.toFixed(1);
 
@@ -306,6 +312,18 @@ function rows(samples, memory, o) {
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: fmt(median(floor)),
       compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
       cpu, goal: kind === 'time' ? '<= 1.10' : '>= 0.90', pass,
+    });
+  }
+  for (const [label, unit, key, part, against, goal] of OWN_FIGURES) {
+    if (!samples[key]) continue;
+    const ours = samples[key].ours.map((v) => v[part]);
+    const base = samples[key].ours.map((v) => v[against]);
+    const ratio = median(ours) / median(base);
+    const paired = ours.map((x, i) => x / base[i]);
+    out.push({
+      figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: `${fmt(median(base))} (ours, ${against})`,
+      compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
+      cpu: '-', goal: `<= ${goal.toFixed(2)} x ${against}`, pass: ratio <= goal,
     });
   }
   const load = (mode, which) => median(samples.load[mode].map((m) => m[which]));

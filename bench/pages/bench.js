@@ -177,6 +177,23 @@
     return { ms, count, size, perSecond: (count * 1000) / ms, mbPerSecond: (count * size) / 1e6 / (ms / 1000) };
   }
 
+  // A window query against the small invoke, in alternating slices of one
+  // block, so that both see the same machine. The floor has no window
+  // group: it times its echo twice, to keep the runner's alternation.
+  const innerSize = ours ? () => internals.invoke('plugin:window|inner_size') : echo;
+  async function queryAgainstInvoke(n, slice = 250) {
+    const size = await innerSize(SMALL);
+    if (ours && !(size && size.width > 0)) throw new Error(`inner_size answered ${JSON.stringify(size)}`);
+    let query = 0;
+    let invoke = 0;
+    for (let done = 0; done < n; done += slice) {
+      invoke += await sequential(SMALL, slice, 10);
+      query += await sequential(SMALL, slice, 10, innerSize);
+    }
+    const slices = Math.ceil(n / slice);
+    return { query: query / slices, invoke: invoke / slices };
+  }
+
   // One block of each figure; the runner asks for them one at a time,
   // alternating between the floor and ours.
   const FIGURES = {
@@ -190,6 +207,7 @@
       await inFlight(SMALL, 200, 16);
       return inFlight(SMALL, num('flight', 4000), 16);
     },
+    query: () => queryAgainstInvoke(num('seq', 2000)),
     echo1m: () => sequential(bytes(1 << 20), num('echo1m', 8), 1),
     echo10m: () => sequential(bytes(10 << 20), num('echo10m', 3), 1),
     chan1k: () => channel(1024, num('chan1k', 20000), false),
