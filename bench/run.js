@@ -15,8 +15,8 @@
 //   --no-memory       skip the memory run
 //   --only A,B        run only these figures (page names: seq, seqShaped,
 //                     flight16, echo1m, echo10m, chan1k, chan1kShaped,
-//                     chan64k, fallback, fallbackShaped, and memory for the
-//                     memory run)
+//                     chan64k, events1k, emitSelf, fallback, fallbackShaped,
+//                     and memory for the memory run)
 //   --bridge-floor    the floor runs the bridge's own page scripts (from
 //                     vireo-bench-app --page-scripts): the page calls
 //                     `invoke` on both, so the ratio is what the shell adds
@@ -34,7 +34,7 @@ const os = require('node:os');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
-const { MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
+const { MAIN_FIGURES, FALLBACK_FIGURES, OURS_ONLY_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..');
 
@@ -215,6 +215,7 @@ async function pairRun(ctx, order, suite, figures, samples) {
     for (const name of figures) {
       for (let b = 0; b < ctx.o.blocks; b++) {
         for (const mode of order) {
+          if (OURS_ONLY_FIGURES.has(name) && mode !== 'ours') continue;
           if (!samples[name]) {
             samples[name] = { ours: [], floor: [], oursCpu: [], floorCpu: [], oursUiCpu: [], floorUiCpu: [] };
           }
@@ -287,6 +288,15 @@ const FIGURES = [
   ['start -> first answered invoke', 'ms', 'time', 'start', (v) => v],
 ];
 
+// Ours-only figures, each beside a figure of ours from the same run:
+// application -> page events against the channel rate, and a page emit
+// heard by its own listener against the small invoke.
+const BESIDE = [
+  ['app -> page events, 1 KiB payloads, one listener', 'msg/s', 'events1k', 'chan1k', (v) => v.perSecond,
+    'channel 1 KiB msg/s', (v) => v.perSecond],
+  ['page emit -> own listener, round trip', 'ms', 'emitSelf', 'seq', (v) => v, 'small invoke ms', (v) => v],
+];
+
 const fmt = (x) => (x >= 1000 ? x.toFixed(0) : x >= 100 ? x.toFixed(1) : x >= 1 ? x.toFixed(2) : x.toFixed(3));
 const signed = (x) => (x >= 0 ? '+' : '') + x.toFixed(1);
 
@@ -306,6 +316,16 @@ function rows(samples, memory, o) {
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: fmt(median(floor)),
       compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
       cpu, goal: kind === 'time' ? '<= 1.10' : '>= 0.90', pass,
+    });
+  }
+  for (const [label, unit, key, besideKey, get, besideLabel, besideGet] of BESIDE) {
+    if (!samples[key] || !samples[besideKey]) continue;
+    const ours = median(samples[key].ours.map(get));
+    const beside = median(samples[besideKey].ours.map(besideGet));
+    out.push({
+      figure: `${label} (${unit})`, ours: fmt(ours), floor: '-',
+      compare: `${(ours / beside).toFixed(2)} x ours' ${besideLabel} (${fmt(beside)})`,
+      cpu: '-', goal: 'reported', pass: true,
     });
   }
   const load = (mode, which) => median(samples.load[mode].map((m) => m[which]));
