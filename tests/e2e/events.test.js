@@ -160,6 +160,9 @@ test('focus and blur when another window takes the focus', h.runs(1), async (t) 
     const list = last && JSON.parse(last);
     return list && list.at(-1) === 'focus' && list.includes('blur') ? list : undefined;
   });
-  // Focus, then blur when the other window took it, then focus again.
-  assert.deepEqual(seen.slice(-3), ['focus', 'blur', 'focus']);
+  // Blur when the other window took the focus, then focus again. (The
+  // capsule may have had the focus before the page listened.)
+  assert.deepEqual(seen.slice(-2), ['blur', 'focus']);
+  // Never the same twice in a row.
+  assert.ok(seen.every((e, i) => i === 0 || e !== seen[i - 1]), JSON.stringify(seen));
 });
