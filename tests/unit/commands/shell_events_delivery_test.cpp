@@ -147,12 +147,15 @@ TEST(ShellEventDelivery, CloseRequestIsHeldOnlyByListenersOfThatWindow) {
         const std::string id = h.listen(kCloseRequested, c.target);
         const std::size_t before = h.webview().evaluated().size();
         h.window().request_close();
-        h.platform->run_pending();
         EXPECT_EQ(h.window().destroyed(), !c.held);
+        // Read before the loop runs: a closed window's web view goes then.
+        const auto seen = h.deliveries(before);
+        h.platform->run_pending();
         // Nothing else keeps the process: the last window gone ends it with 0.
         EXPECT_EQ(h.platform->exited(), !c.held);
-        if (!c.held) EXPECT_EQ(h.platform->exit_code(), 0);
-        const auto seen = h.deliveries(before);
+        if (!c.held) {
+            EXPECT_EQ(h.platform->exit_code(), 0);
+        }
         ASSERT_GE(seen.size(), 1u);
         EXPECT_EQ(seen.front(),
                   (Delivery{std::string(kCloseRequested), "null", c.hears ? "[" + id + "]" : "[]"}));
@@ -202,8 +205,9 @@ TEST(ShellEventDelivery, WindowReportsReachWindowScopedListenersOnly) {
         h.listen(c.event, R"({"kind":"Webview","label":"main"})");
         const std::size_t before = h.webview().evaluated().size();
         c.fire(h.window().events());
-        EXPECT_EQ(h.deliveries(before),
-                  std::vector<Delivery>{{std::string(c.event), c.payload, "[" + window_listener + "]"}});
+        const std::vector<Delivery> expected = {
+            {std::string(c.event), c.payload, "[" + window_listener + "]"}};
+        EXPECT_EQ(h.deliveries(before), expected);
     }
 }
 
@@ -233,8 +237,9 @@ TEST(ShellEventDelivery, FileDragsReachListenersOfTheLabel) {
         const std::size_t before = h.webview().evaluated().size();
         ASSERT_TRUE(h.webview().events().file_drag);
         h.webview().events().file_drag(c.drag);
-        EXPECT_EQ(h.deliveries(before),
-                  std::vector<Delivery>{{std::string(c.event), c.payload, "[" + webview + "]"}});
+        const std::vector<Delivery> expected = {
+            {std::string(c.event), c.payload, "[" + webview + "]"}};
+        EXPECT_EQ(h.deliveries(before), expected);
     }
 }
 
