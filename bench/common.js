@@ -7,7 +7,10 @@ const path = require('node:path');
 
 // The figures of bench/pages/bench.js, by suite: the fallback suite's page
 // blocks the ipc scheme, so that the bridge answers through the handler.
-const MAIN_FIGURES = ['seq', 'seqShaped', 'query', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k'];
+const MAIN_FIGURES = ['seq', 'seqShaped', 'query', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan1kShaped', 'chan64k', 'events1k', 'emitSelf'];
+// Figures of surfaces the floor does not have: run on ours only and set
+// beside one of ours of the same run.
+const OURS_ONLY_FIGURES = new Set(['query', 'events1k', 'emitSelf']);
 const FALLBACK_FIGURES = ['fallback', 'fallbackShaped'];
 
 // Calls `each(option, take)` for every argument; `take.value()` and
@@ -38,4 +41,5 @@ function writeBridgePageScripts(build, display) {
   return file;
 }
 
-module.exports = { MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts };
+module.exports = {
+  OURS_ONLY_FIGURES, MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts };

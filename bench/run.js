@@ -15,8 +15,8 @@
 //   --no-memory       skip the memory run
 //   --only A,B        run only these figures (page names: seq, seqShaped, query,
 //                     flight16, echo1m, echo10m, chan1k, chan1kShaped,
-//                     chan64k, fallback, fallbackShaped, and memory for the
-//                     memory run)
+//                     chan64k, events1k, emitSelf, fallback, fallbackShaped,
+//                     and memory for the memory run)
 //   --bridge-floor    the floor runs the bridge's own page scripts (from
 //                     vireo-bench-app --page-scripts): the page calls
 //                     `invoke` on both, so the ratio is what the shell adds
@@ -34,7 +34,7 @@ const os = require('node:os');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
-const { MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
+const { MAIN_FIGURES, FALLBACK_FIGURES, OURS_ONLY_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..');
 
@@ -215,6 +215,7 @@ async function pairRun(ctx, order, suite, figures, samples) {
     for (const name of figures) {
       for (let b = 0; b < ctx.o.blocks; b++) {
         for (const mode of order) {
+          if (OURS_ONLY_FIGURES.has(name) && mode !== 'ours') continue;
           if (!samples[name]) {
             samples[name] = { ours: [], floor: [], oursCpu: [], floorCpu: [], oursUiCpu: [], floorUiCpu: [] };
           }
@@ -293,6 +294,19 @@ const OWN_FIGURES = [
   ['window query (inner_size), sequential', 'ms', 'query', 'query', 'invoke', 1.15],
 ];
 
+// Ours-only figures, each beside a figure of ours from the same run:
+// application -> page events against the channel rate, and a page emit
+// heard by its own listener against the small invoke.
+// [label, unit, key, beside key, get, beside label, beside get, kind, goal]:
+// a `rate` passes at or above goal x the figure beside it, a `time` at or
+// below.
+const BESIDE = [
+  ['app -> page events, 1 KiB payloads, one listener', 'msg/s', 'events1k', 'chan1k', (v) => v.perSecond,
+    'channel 1 KiB msg/s', (v) => v.perSecond, 'rate', 0.9],
+  ['page emit -> own listener, round trip', 'ms', 'emitSelf', 'seq', (v) => v, 'small invoke ms', (v) => v,
+    'time', 1.1],
+];
+
 const fmt = (x) => (x >= 1000 ? x.toFixed(0) : x >= 100 ? x.toFixed(1) : x >= 1 ? x.toFixed(2) : x.toFixed(3));
 const signed = (x) => (x >= 0 ? '+' : '') + x.toFixed(1);
 
@@ -324,6 +338,18 @@ function rows(samples, memory, o) {
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: `${fmt(median(base))} (ours, ${against})`,
       compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
       cpu: '-', goal: `<= ${goal.toFixed(2)} x ${against}`, pass: ratio <= goal,
+    });
+  }
+  for (const [label, unit, key, besideKey, get, besideLabel, besideGet, kind, goal] of BESIDE) {
+    if (!samples[key] || !samples[besideKey]) continue;
+    const ours = median(samples[key].ours.map(get));
+    const beside = median(samples[besideKey].ours.map(besideGet));
+    const ratio = ours / beside;
+    out.push({
+      figure: `${label} (${unit})`, ours: fmt(ours), floor: '-',
+      compare: `${ratio.toFixed(2)} x ours' ${besideLabel} (${fmt(beside)})`,
+      cpu: '-', goal: `${kind === 'rate' ? '>=' : '<='} ${goal.toFixed(2)} x ${besideLabel}`,
+      pass: kind === 'rate' ? ratio >= goal : ratio <= goal,
     });
   }
   const load = (mode, which) => median(samples.load[mode].map((m) => m[which]));

@@ -3,7 +3,10 @@
 // commands of its own registered through the router:
 //   echo    answers its payload as it came (JSON or raw bytes);
 //   stream  { channel, count, size, binary } sends `count` messages of `size`
-//           bytes over the channel from a worker thread, then ends it.
+//           bytes over the channel from a worker thread, then ends it;
+//   emit_events  { event, count, size } emits `count` events whose payload
+//           is a JSON string of `size` bytes, to every listener, from a
+//           worker thread.
 //
 // `vireo-bench-app --page-scripts FILE` writes the bridge's initialisation
 // scripts, as this application installs them, to FILE (each followed by a
@@ -64,8 +67,31 @@ Outcome stream(Call& call) {
     return nullptr;
 }
 
+Outcome emit_events(Call& call) {
+    auto name = call.arg<std::string>("event");
+    if (!name) return std::move(name).error();
+    auto event = vireo::bridge::EventName::make(std::move(name).value());
+    if (!event) return std::move(event).error();
+    auto count = call.arg<std::uint32_t>("count");
+    if (!count) return std::move(count).error();
+    auto size = call.arg<std::uint32_t>("size");
+    if (!size) return std::move(size).error();
+    vireo::shell::App& app = call.app();
+    app.platform().spawn([&app, event = std::move(event).value(), n = *count, bytes = *size] {
+        // A JSON string of exactly `bytes` bytes (quotes included).
+        const vireo::bridge::EventPayload payload(
+            vireo::bridge::Json(std::string(bytes >= 2 ? bytes - 2 : 0, 'a')));
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (!app.emit(event, payload)) return;
+        }
+    });
+    return nullptr;
+}
+
 vireo::commands::Table bench_commands() {
-    return {{"echo", RunsOn::main, echo}, {"stream", RunsOn::main, stream}};
+    return {{"echo", RunsOn::main, echo},
+            {"stream", RunsOn::main, stream},
+            {"emit_events", RunsOn::main, emit_events}};
 }
 
 int write_page_scripts(const vireo::config::Config& config, const vireo::config::WindowConfig& window,

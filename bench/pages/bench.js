@@ -194,6 +194,50 @@
     return { query: query / slices, invoke: invoke / slices };
   }
 
+  // Events from the application: `count` events of `size` bytes emitted
+  // from a worker to one listener of this page.
+  async function events(size, count) {
+    const name = 'bench-events';
+    let handler = null;
+    const listener = await internals.invoke('plugin:event|listen', {
+      event: name, target: { kind: 'Any' },
+      handler: internals.transformCallback((e) => handler && handler(e), false),
+    });
+    const run = (n) => new Promise((resolve, reject) => {
+      let got = 0;
+      const start = now();
+      handler = (e) => {
+        if (typeof e.payload !== 'string' || e.payload.length + 2 !== size) reject(new Error('event payload of ' + e.payload.length));
+        if (++got === n) resolve(now() - start);
+      };
+      internals.invoke('emit_events', { event: name, count: n, size }).catch(reject);
+    });
+    await run(Math.max(1, count >> 4));
+    const ms = await run(count);
+    await internals.invoke('plugin:event|unlisten', { event: name, eventId: listener });
+    return { ms, count, size, perSecond: (count * 1000) / ms };
+  }
+
+  // Milliseconds from a page emit to its own listener being called.
+  async function emitSelf(n, warmup) {
+    const name = 'bench-self';
+    let heard = null;
+    const listener = await internals.invoke('plugin:event|listen', {
+      event: name, target: { kind: 'Any' },
+      handler: internals.transformCallback(() => heard && heard(), false),
+    });
+    const once = () => new Promise((resolve, reject) => {
+      heard = resolve;
+      internals.invoke('plugin:event|emit', { event: name, payload: SMALL }).catch(reject);
+    });
+    for (let i = 0; i < warmup; i++) await once();
+    const start = now();
+    for (let i = 0; i < n; i++) await once();
+    const ms = (now() - start) / n;
+    await internals.invoke('plugin:event|unlisten', { event: name, eventId: listener });
+    return ms;
+  }
+
   // One block of each figure; the runner asks for them one at a time,
   // alternating between the floor and ours.
   const FIGURES = {
@@ -213,6 +257,8 @@
     chan1k: () => channel(1024, num('chan1k', 20000), false),
     chan1kShaped: () => channel(1024, num('chan1k', 20000), false, true),
     chan64k: () => channel(64 << 10, num('chan64k', 1000), true),
+    events1k: () => events(1024, num('events1k', 20000)),
+    emitSelf: () => emitSelf(num('seq', 2000), 100),
     // The memory run: many calls, then many bytes through channels (in
     // slices, so that the sender never holds all of it).
     invokes: async () => {

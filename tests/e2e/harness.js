@@ -244,5 +244,5 @@ function requestClose(display, id) {
 module.exports = {
   APP, FAILING_CONTEXT_APP, ROOT, BUILD,
   runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
-  property, requestClose,
+  property, requestClose, x,
 };

@@ -79,6 +79,9 @@ struct WebViewEvents {
     // Files dragged over the view. Drags that carry no files stay with the
     // page (its own drag and drop).
     std::function<void(const FileDrag&)> file_drag;
+    // Whether the page at `origin_url` may capture audio or video; asked
+    // without a prompt. Empty: every request is denied.
+    std::function<bool(const std::string& origin_url)> allow_media;
 };
 
 struct WebViewOptions {
@@ -91,6 +94,9 @@ struct WebViewOptions {
     // data store (cookies and local storage), unless the record gives a
     // data directory.
     std::string app_identifier;
+    // Mock microphone and camera instead of the real devices (test runs of
+    // a development build only; the shell decides).
+    bool mock_capture_devices = false;
 };
 
 // Where a new window opens and how big its content is, in points.

@@ -1,8 +1,10 @@
 #include "vireo/shell/app.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
+#include "vireo/access/origin.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/config/placement.hpp"
 #include "vireo/shell/fatal.hpp"
@@ -94,6 +96,11 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     options.config = &config;
     options.app_identifier = context_.config.identity.identifier;
     options.init_scripts = initialization_scripts(*this, config);
+    // The end-to-end tests play a microphone without a sound server. Only a
+    // development build listens to the variable their harness sets; a
+    // release build never swaps the real devices out.
+    options.mock_capture_devices =
+        context_.config.build.development && std::getenv(kMockCaptureVariable) != nullptr;
 
     platform::WebViewEvents events;
     events.ipc_request = [this, label](platform::SchemeRequest request,
@@ -108,6 +115,7 @@ Result<void> App::create_window(const config::WindowConfig& config) {
         on_app_request(label, std::move(request), std::move(respond));
     };
     events.file_drag = [this, label](const platform::FileDrag& drag) { on_file_drag(label, drag); };
+    events.allow_media = [this](const std::string& origin_url) { return media_allowed(origin_url); };
     auto webview = platform_->create_webview(**window, options, std::move(events));
     if (!webview) return std::move(webview).error();
     show_window(**window, config);
@@ -177,6 +185,14 @@ void App::on_file_drag(const std::string& label, const platform::FileDrag& drag)
             emit_shell(events::drag_left(surface, label));
             break;
     }
+}
+
+// Only the application's own pages get the microphone or the camera; a page
+// of another origin that the window navigated to does not.
+bool App::media_allowed(const std::string& origin_url) const {
+    const auto origin = url::parse(origin_url);
+    if (!origin) return false;
+    return access::classify_origin(*origin, base_url_).is_local();
 }
 
 void App::emit_shell(const bridge::ShellEmit& emit) {

@@ -44,6 +44,10 @@ struct WindowEntry {
 
 // The texts a worker gets when the main thread can no longer be reached.
 inline constexpr std::string_view kSendFailedText = "runtime error: failed to send message to the webview";
+// Set by the end-to-end harness: a development build then gives its web
+// views mock capture devices.
+inline constexpr const char* kMockCaptureVariable = "VIREO_TEST_MOCK_CAPTURE";
+
 inline constexpr std::string_view kReceiveFailedText = "runtime error: failed to receive message from webview";
 
 class App {
@@ -137,6 +141,8 @@ private:
     void on_window_destroyed(const std::string& label);
     platform::WindowEvents window_events(const std::string& label);
     void on_file_drag(const std::string& label, const platform::FileDrag& drag);
+    // Whether a page of `origin_url` may capture audio or video.
+    bool media_allowed(const std::string& origin_url) const;
     // Shell events are emitted on the main thread; a failed delivery has no
     // one to answer.
     void emit_shell(const bridge::ShellEmit& emit);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "vireo/platform/gtk/page_requests.hpp"
 #include "vireo/platform/gtk/web_context.hpp"
 #include "vireo/platform/gtk/webview.hpp"
 #include "vireo/platform/gtk/window.hpp"
@@ -197,7 +198,10 @@ Result<std::unique_ptr<WebView>> GtkPlatform::create_webview(Window& window,
     if (!options.config) return make_error("a web view needs its window record");
     // One context for the process: the first web view's record decides the
     // data store.
-    if (!context_) context_ = make_web_context(*this, options);
+    if (!context_) {
+        context_ = make_web_context(*this, options);
+        refuse_downloads(context_);
+    }
     return std::unique_ptr<WebView>(create_gtk_webview(
         *this, context_, static_cast<GtkWindowImpl&>(window), options, std::move(events)));
 }

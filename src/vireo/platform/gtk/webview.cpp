@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vireo/platform/gtk/gobject_ptr.hpp"
+#include "vireo/platform/gtk/page_requests.hpp"
 #include "vireo/platform/gtk/window.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
 
@@ -35,9 +36,11 @@ GtkWebViewImpl::GtkWebViewImpl(GtkPlatform& platform, WebKitWebView* view,
     g_object_ref(manager_);
     g_object_set_data(G_OBJECT(view_), kWebViewKey, this);
     g_signal_connect(manager_, "script-message-received::ipc", G_CALLBACK(on_message), this);
+    file_drop_ = std::make_unique<FileDrop>(view_, events_.file_drag);
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
+    file_drop_.reset();
     g_signal_handlers_disconnect_by_data(manager_, this);
     g_object_set_data(G_OBJECT(view_), kWebViewKey, nullptr);
     g_object_unref(manager_);
@@ -127,6 +130,7 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     webkit_settings_set_enable_javascript(settings.get(), !config.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings.get(), config.devtools.value_or(false));
     webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings.get(), options.mock_capture_devices);
     if (config.user_agent)
         webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
 
@@ -144,6 +148,7 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     gtk_container_add(GTK_CONTAINER(window.native()), GTK_WIDGET(view));
     auto webview =
         std::make_unique<GtkWebViewImpl>(platform, view, manager.get(), std::move(events));
+    answer_page_requests(view);
     gtk_widget_show(GTK_WIDGET(view));
     if (config.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
     webview->load_url(options.url);

@@ -4,6 +4,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
+#include "vireo/platform/gtk/file_drop.hpp"
 #include "vireo/platform/platform.hpp"
 
 namespace vireo::platform::gtk {
@@ -37,6 +40,7 @@ private:
     WebKitWebView* view_;
     WebKitUserContentManager* manager_;
     WebViewEvents events_;
+    std::unique_ptr<FileDrop> file_drop_;
 };
 
 // Creates the web view in `window`, in `context`, and starts loading the

@@ -22,6 +22,18 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowGeometry& geomet
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+    g_signal_connect_after(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
+    // The appearance is the application's, not the window's: each window
+    // hears the settings change and reports it once.
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                         G_CALLBACK(on_settings), this);
+        g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_settings), this);
+    }
     gtk_window_set_default_size(window_, to_pixels(content_size_.width),
                                 to_pixels(content_size_.height));
     apply_hints();
@@ -29,9 +41,15 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowGeometry& geomet
         gtk_window_move(window_, static_cast<int>(std::floor(geometry.position->x)),
                         static_cast<int>(std::floor(geometry.position->y)));
     }
+    // The first size and appearance are the window's own, not changes.
+    reported_size_ = inner_size();
+    reported_scale_ = scale();
+    reported_theme_ = current_theme();
 }
 
 GtkWindowImpl::~GtkWindowImpl() {
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_signal_handlers_disconnect_by_data(settings, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
@@ -361,6 +379,59 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) {
 
 void GtkWindowImpl::on_realize(GtkWidget*, gpointer data) {
     static_cast<GtkWindowImpl*>(data)->apply_functions();
+}
+
+// The allocation is the content area GTK settled on; it is read back through
+// the same query the page's inner_size uses.
+void GtkWindowImpl::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (self->destroyed_) return;
+    const PhysicalSize size = self->inner_size();
+    if (size == self->reported_size_) return;
+    self->reported_size_ = size;
+    if (self->events_.resized) self->events_.resized(size);
+}
+
+// Configure events come for resizes too, and under a window manager the
+// first one may still say 0,0: the first position seen is the starting
+// point, only later changes are moves.
+gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (self->destroyed_) return FALSE;
+    const PhysicalPosition position = self->outer_position();
+    if (self->reported_position_ && *self->reported_position_ == position) return FALSE;
+    const bool first = !self->reported_position_;
+    self->reported_position_ = position;
+    if (!first && self->events_.moved) self->events_.moved(position);
+    return FALSE;
+}
+
+gboolean GtkWindowImpl::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    const bool focused = event->in != 0;
+    if (self->destroyed_ || focused == self->reported_focus_) return FALSE;
+    self->reported_focus_ = focused;
+    if (self->events_.focus_changed) self->events_.focus_changed(focused);
+    return FALSE;
+}
+
+void GtkWindowImpl::on_scale(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (self->destroyed_ || self->scale() == self->reported_scale_) return;
+    self->reported_scale_ = self->scale();
+    if (self->events_.scale_changed)
+        self->events_.scale_changed(static_cast<double>(self->reported_scale_), self->inner_size());
+}
+
+// The same rule the window's theme query answers with.
+void GtkWindowImpl::on_settings(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    const config::Theme theme = current_theme();
+    if (self->destroyed_ || theme == self->reported_theme_) return;
+    self->reported_theme_ = theme;
+    if (self->events_.theme_changed)
+        self->events_.theme_changed(theme == config::Theme::Dark ? Appearance::dark
+                                                                 : Appearance::light);
 }
 
 }  // namespace vireo::platform::gtk

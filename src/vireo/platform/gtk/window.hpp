@@ -62,6 +62,11 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
     static void on_destroy(GtkWidget*, gpointer data);
     static void on_realize(GtkWidget*, gpointer data);
+    static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data);
+    static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
+    static void on_scale(GObject*, GParamSpec*, gpointer data);
+    static void on_settings(GObject*, GParamSpec*, gpointer data);
 
     GtkPlatform& platform_;
     GtkWindow* window_ = nullptr;
@@ -81,6 +86,14 @@ private:
 
     bool on_top_ = false;
     bool on_bottom_ = false;
+
+    // What was last reported, so that only real changes are: GTK repeats
+    // allocations and configure events with nothing changed.
+    PhysicalSize reported_size_;
+    std::optional<PhysicalPosition> reported_position_;
+    bool reported_focus_ = false;
+    int reported_scale_ = 0;
+    config::Theme reported_theme_ = config::Theme::Light;
 };
 
 }  // namespace vireo::platform::gtk
