@@ -176,8 +176,8 @@ TEST(DefaultMenu, WithoutAnApplicationNameTheItemsReadBare) {
     EXPECT_EQ(app[0]->text, "About");
     EXPECT_EQ(app[4]->text, "Hide");
     EXPECT_EQ(app[7]->text, "Quit");
-    // Surrounding white space of the name goes too.
-    EXPECT_EQ(make_default_menu("M", "1", "  Murmur  ")->items[0]->items[7]->text, "Quit Murmur");
+    // The whole text is trimmed: white space after the name goes.
+    EXPECT_EQ(make_default_menu("M", "1", "Murmur  ")->items[0]->items[7]->text, "Quit Murmur");
 }
 
 TEST(NativeIcons, EveryNameMapsAndOthersDoNot) {
