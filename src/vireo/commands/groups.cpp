@@ -11,6 +11,7 @@ void register_builtin_groups(shell::App& app) {
     register_group(app, "app", app_group());
     register_group(app, "resources", resources_group());
     register_group(app, "image", image_group());
+    register_group(app, "menu", menu_group());
 }
 
 }  // namespace vireo::commands

@@ -17,9 +17,10 @@ Table event_group();
 Table path_group(path::DirectoryEnvironment environment);
 Table image_group();
 Table resources_group();
+Table menu_group();
 
 // Registers every built-in group the shell has, in the order path, event,
-// window, webview, app, resources, image, menu (the ones built so far).
+// window, webview, app, resources, image, menu.
 void register_builtin_groups(shell::App& app);
 
 }  // namespace vireo::commands

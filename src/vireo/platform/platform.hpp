@@ -18,6 +18,7 @@
 #include "vireo/config/placement.hpp"
 #include "vireo/config/window_config.hpp"
 #include "vireo/platform/main_thread.hpp"
+#include "vireo/platform/menu.hpp"
 #include "vireo/platform/task.hpp"
 
 namespace vireo::platform {
@@ -231,6 +232,23 @@ public:
     virtual Result<std::unique_ptr<WebView>> create_webview(Window& window,
                                                            const WebViewOptions& options,
                                                            WebViewEvents events) = 0;
+
+    // Menus. Standard items perform their action themselves; any other item
+    // reports its id through `activated`.
+    // The application menu: drawn nowhere, its shortcuts work in every window
+    // (those made later too). Nothing removes it.
+    virtual Result<void> set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) = 0;
+    // A window's own menu, drawn as a menu bar above its web view; nothing
+    // removes it.
+    virtual Result<void> set_window_menu(Window& window, std::optional<MenuTree> menu,
+                                         MenuActivated activated) = 0;
+    // Shows `menu` as a context menu over the window, at `position` (points
+    // from the content area's top-left) or else at the pointer.
+    virtual Result<void> popup_menu(Window& window, const MenuTree& menu,
+                                    std::optional<LogicalPosition> position,
+                                    MenuActivated activated) = 0;
+    // The name the system knows the running application by; may be empty.
+    virtual std::string application_name() = 0;
 };
 
 // The product backend of this build; fails when the platform cannot start

@@ -21,7 +21,11 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
       channel_queue_(std::make_shared<bridge::ChannelDataQueue>()),
       scripts_(*platform_, [this](std::string_view label, const std::string& script) {
           return evaluate_now(label, script);
-      }) {
+      }),
+      menus_(std::make_unique<MenuHost>(*platform_, [this](std::string_view label) -> platform::Window* {
+          WindowEntry* entry = find(label);
+          return entry ? entry->window.get() : nullptr;
+      })) {
     if (!context_.authority) {
         // A context without access data admits nothing but the bridge's own
         // channel fetch.
@@ -46,6 +50,8 @@ App::~App() {
     // Worker tasks may still reach into the application: let them finish
     // (with the loop out of their reach) before anything here goes.
     platform_->shut_down();
+    // Menu channels send their end while the web views can still be looked up.
+    menus_.reset();
     // Web views go before their windows.
     for (auto& [label, entry] : windows_) entry->webview.reset();
     windows_.clear();
@@ -225,6 +231,7 @@ void App::on_window_destroyed(const std::string& label) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
         found->second->webview.reset();
+        menus_->forget_window(label);
         resources_.remove_webview(label);
         resources_.remove_window(label);
         windows_.erase(found);

@@ -23,6 +23,7 @@
 #include "vireo/commands/resources/resource_table.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/platform/platform.hpp"
+#include "vireo/shell/menus.hpp"
 #include "vireo/shell/script_queue.hpp"
 
 namespace vireo::shell {
@@ -100,6 +101,12 @@ public:
     // The window of a web view (the same label in this shell), or nothing.
     std::optional<std::string> window_of(std::string_view webview_label) const;
 
+    // The installed menus and the menu channels.
+    MenuHost& menus() { return *menus_; }
+    // Builds and installs the default application menu; start-up fails when
+    // it cannot be built.
+    Result<void> install_default_menu() { return menus_->install_default(context_); }
+
     // Starts the exit sequence: the loop stops with `code`.
     void exit(int code);
 
@@ -166,6 +173,7 @@ private:
     // Labels of the live windows, readable from any thread.
     mutable std::mutex labels_mutex_;
     std::vector<std::string> labels_;
+    std::unique_ptr<MenuHost> menus_;
     int status_ = 0;
 };
 

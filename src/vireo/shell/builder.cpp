@@ -19,6 +19,10 @@ int Builder::run(config::Context context) {
         return kFatalStatus;
     }
     App app(std::move(platform).value(), std::move(context), invoke_key_, std::move(handler_));
+    if (auto menu = app.install_default_menu(); !menu) {
+        report_fatal(std::string(brand::kRunFailedMessage) + ": " + menu.error().message);
+        return kFatalStatus;
+    }
     commands::register_builtin_groups(app);
     return app.run(std::move(setup_));
 }

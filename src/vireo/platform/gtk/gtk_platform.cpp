@@ -2,6 +2,7 @@
 // worker pool.
 
 #include "vireo/platform/gtk/gtk_platform.hpp"
+#include "vireo/platform/gtk/menu.hpp"
 
 #include <glib-unix.h>
 
@@ -56,7 +57,7 @@ config::Theme current_theme() {
     return config::Theme::Light;
 }
 
-GtkPlatform::GtkPlatform() {
+GtkPlatform::GtkPlatform() : menus_(std::make_unique<GtkMenus>(*this)) {
     set_main_thread();
     if (GtkSettings* settings = gtk_settings_get_default()) {
         gboolean dark = FALSE;
@@ -187,8 +188,41 @@ Result<PhysicalPoint> GtkPlatform::cursor_position() {
 Result<std::unique_ptr<Window>> GtkPlatform::create_window(const WindowGeometry& geometry,
                                                            WindowEvents events) {
     require_main_thread("Platform::create_window");
-    return std::unique_ptr<Window>(
-        std::make_unique<GtkWindowImpl>(*this, geometry, std::move(events)));
+    auto window = std::make_unique<GtkWindowImpl>(*this, geometry, std::move(events));
+    menus_->attach(window->native());
+    return std::unique_ptr<Window>(std::move(window));
+}
+
+Result<void> GtkPlatform::set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) {
+    require_main_thread("Platform::set_application_menu");
+    if (!menu) return {};
+    return menus_->set_application_menu(*menu, std::move(activated));
+}
+
+Result<void> GtkPlatform::set_window_menu(Window& window, std::optional<MenuTree> menu,
+                                          MenuActivated activated) {
+    require_main_thread("Platform::set_window_menu");
+    if (!menu) return {};
+    return menus_->set_window_menu(static_cast<GtkWindowImpl&>(window).native(), *menu,
+                                   std::move(activated));
+}
+
+Result<void> GtkPlatform::popup_menu(Window& window, const MenuTree& menu,
+                                     std::optional<LogicalPosition> position, MenuActivated activated) {
+    require_main_thread("Platform::popup_menu");
+    return menus_->popup(static_cast<GtkWindowImpl&>(window).native(), menu, position,
+                         std::move(activated));
+}
+
+std::string GtkPlatform::application_name() {
+    const char* name = g_get_application_name();
+    return name ? name : "";
+}
+
+void GtkPlatform::quit() {
+    require_main_thread("Platform::quit");
+    run_task(terminate_);
+    exit(0);
 }
 
 Result<std::unique_ptr<WebView>> GtkPlatform::create_webview(Window& window,
@@ -238,9 +272,7 @@ void GtkPlatform::run_worker(gpointer data, gpointer) {
 }
 
 gboolean GtkPlatform::on_signal(gpointer data) {
-    auto* self = static_cast<GtkPlatform*>(data);
-    run_task(self->terminate_);
-    self->exit(0);
+    static_cast<GtkPlatform*>(data)->quit();
     return G_SOURCE_CONTINUE;
 }
 

@@ -7,11 +7,14 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "vireo/platform/platform.hpp"
 
 namespace vireo::platform::gtk {
+
+class GtkMenus;
 
 // A GDK monitor in device pixels.
 Monitor describe_monitor(GdkMonitor* monitor);
@@ -39,6 +42,17 @@ public:
                                                   WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
                                                     WebViewEvents events) override;
+
+    Result<void> set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) override;
+    Result<void> set_window_menu(Window& window, std::optional<MenuTree> menu,
+                                 MenuActivated activated) override;
+    Result<void> popup_menu(Window& window, const MenuTree& menu, std::optional<LogicalPosition> position,
+                            MenuActivated activated) override;
+    std::string application_name() override;
+
+    // The termination path (a Quit item): the terminate handler, then the
+    // loop ends with status 0.
+    void quit();
 
     // GTK's dark-theme preference as the process found it: what a window
     // that stops asking for a theme goes back to.
@@ -73,6 +87,7 @@ private:
     Task terminate_;
     int exit_code_ = 0;
     bool initial_prefer_dark_ = false;
+    std::unique_ptr<GtkMenus> menus_;
 };
 
 }  // namespace vireo::platform::gtk

@@ -144,8 +144,12 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     }
 
     // The window's container takes the floating reference; the web-view
-    // object holds its own.
-    gtk_container_add(GTK_CONTAINER(window.native()), GTK_WIDGET(view));
+    // object holds its own. A box holds it, so that a window menu can sit
+    // above it.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window.native()), box);
+    gtk_widget_show(box);
     auto webview =
         std::make_unique<GtkWebViewImpl>(platform, view, manager.get(), std::move(events));
     answer_page_requests(view);

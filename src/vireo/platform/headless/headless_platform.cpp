@@ -151,7 +151,104 @@ Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window& window
     return std::unique_ptr<WebView>(std::move(webview));
 }
 
+Result<void> HeadlessPlatform::set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) {
+    require_main_thread("Platform::set_application_menu");
+    if (!menu) return {};
+    app_menu_ = InstalledMenu{std::move(*menu), std::move(activated)};
+    ++app_menu_installs_;
+    return {};
+}
+
+Result<void> HeadlessPlatform::set_window_menu(Window& window, std::optional<MenuTree> menu,
+                                               MenuActivated activated) {
+    require_main_thread("Platform::set_window_menu");
+    if (!menu) return {};
+    window_menus_[&window] = InstalledMenu{std::move(*menu), std::move(activated)};
+    return {};
+}
+
+Result<void> HeadlessPlatform::popup_menu(Window& window, const MenuTree& menu,
+                                          std::optional<LogicalPosition> position, MenuActivated activated) {
+    require_main_thread("Platform::popup_menu");
+    popups_.push_back(Popup{&window, menu, position, std::move(activated)});
+    return {};
+}
+
+const HeadlessPlatform::InstalledMenu* HeadlessPlatform::window_menu(const Window& window) const {
+    auto found = window_menus_.find(&window);
+    return found == window_menus_.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+const MenuEntry* find_entry(const std::vector<MenuEntry>& items, const std::string& id) {
+    for (const auto& item : items) {
+        if (item.id == id) return &item;
+        if (const auto* found = find_entry(item.items, id)) return found;
+    }
+    return nullptr;
+}
+
+const MenuEntry* find_shortcut(const std::vector<MenuEntry>& items, const Accelerator& accelerator) {
+    for (const auto& item : items) {
+        if (item.enabled && item.accelerator == accelerator) return &item;
+        if (const auto* found = find_shortcut(item.items, accelerator)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool HeadlessPlatform::activate(const InstalledMenu& menu, const std::string& id, Window* target) {
+    require_main_thread("HeadlessPlatform::activate");
+    const MenuEntry* entry = find_entry(menu.tree.items, id);
+    if (!entry || !entry->enabled) return false;
+    perform(*entry, menu.activated, target);
+    return true;
+}
+
+bool HeadlessPlatform::press(const Accelerator& accelerator, Window* target) {
+    require_main_thread("HeadlessPlatform::press");
+    if (!app_menu_) return false;
+    const MenuEntry* entry = find_shortcut(app_menu_->tree.items, accelerator);
+    if (!entry) return false;
+    // A copy: the action may install another menu.
+    const MenuEntry chosen = *entry;
+    const MenuActivated activated = app_menu_->activated;
+    perform(chosen, activated, target);
+    return true;
+}
+
+void HeadlessPlatform::perform(const MenuEntry& entry, const MenuActivated& activated, Window* target) {
+    if (entry.kind != MenuEntry::Kind::standard) {
+        if (activated) activated(entry.id);
+        return;
+    }
+    performed_.push_back(entry.action);
+    auto* window = static_cast<HeadlessWindow*>(target);
+    switch (entry.action) {
+        case StandardAction::close_window:
+            if (window) window->request_close();
+            break;
+        case StandardAction::quit: terminate(); break;
+        case StandardAction::minimize:
+            if (window) window->script().minimized = true;
+            break;
+        case StandardAction::maximize:
+            if (window) window->toggle_maximize();
+            break;
+        case StandardAction::fullscreen:
+            if (window) window->set_fullscreen(!window->state().fullscreen);
+            break;
+        case StandardAction::hide:
+            for (auto* each : windows_) each->script().minimized = true;
+            break;
+        default: break;
+    }
+}
+
 void HeadlessPlatform::forget(HeadlessWindow* window) {
+    window_menus_.erase(window);
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 

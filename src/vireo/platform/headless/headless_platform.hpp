@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +58,38 @@ public:
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
                                                    WebViewEvents events) override;
 
+    Result<void> set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) override;
+    Result<void> set_window_menu(Window& window, std::optional<MenuTree> menu,
+                                 MenuActivated activated) override;
+    Result<void> popup_menu(Window& window, const MenuTree& menu, std::optional<LogicalPosition> position,
+                            MenuActivated activated) override;
+    std::string application_name() override { return application_name_; }
+
+    // Menus as installed, for tests to read and to play the user with.
+    struct InstalledMenu {
+        MenuTree tree;
+        MenuActivated activated;
+    };
+    struct Popup {
+        Window* window = nullptr;
+        MenuTree tree;
+        std::optional<LogicalPosition> position;
+        MenuActivated activated;
+    };
+    void set_application_name(std::string name) { application_name_ = std::move(name); }
+    const std::optional<InstalledMenu>& app_menu() const { return app_menu_; }
+    int app_menu_installs() const { return app_menu_installs_; }
+    const InstalledMenu* window_menu(const Window& window) const;
+    const std::vector<Popup>& popups() const { return popups_; }
+    // Standard actions performed so far, in order.
+    const std::vector<StandardAction>& performed() const { return performed_; }
+    // Clicks the item with menu id `id` of `menu` as the user would, with
+    // `target` as the active window. False when there is no such item.
+    bool activate(const InstalledMenu& menu, const std::string& id, Window* target);
+    // Presses a shortcut of the application menu in `target`; false when no
+    // item of it has that shortcut.
+    bool press(const Accelerator& accelerator, Window* target);
+
     void forget(HeadlessWindow* window);
     void forget(HeadlessWebView* webview);
 
@@ -83,6 +116,13 @@ private:
     Task terminate_;
     std::vector<HeadlessWindow*> windows_;
     std::vector<HeadlessWebView*> webviews_;
+    std::string application_name_;
+    std::optional<InstalledMenu> app_menu_;
+    int app_menu_installs_ = 0;
+    std::map<const Window*, InstalledMenu> window_menus_;
+    std::vector<Popup> popups_;
+    std::vector<StandardAction> performed_;
+    void perform(const MenuEntry& entry, const MenuActivated& activated, Window* target);
 };
 
 }  // namespace vireo::platform::headless

@@ -1,0 +1,458 @@
+// The menu group: menus and items the page builds in its web view's resource
+// table, installed as the application's or a window's menu, or shown as a
+// context menu. Clicks reach the page over the channels given as handlers.
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+#include "vireo/commands/groups.hpp"
+#include "vireo/commands/menu/menu_model.hpp"
+
+namespace vireo::commands {
+
+namespace {
+
+using menu::Kind;
+using menu::MenuItem;
+using MenuPtr = std::shared_ptr<MenuItem>;
+
+// A position given in points or in device pixels.
+struct MenuPosition {
+    bool physical = false;
+    double x = 0, y = 0;
+};
+
+}  // namespace
+}  // namespace vireo::commands
+
+namespace vireo::bridge::args {
+
+template <>
+struct Decoder<commands::menu::Kind> {
+    static Result<commands::menu::Kind> decode(const Json& value) {
+        if (!value.is_string()) return invalid_type(value, "a string");
+        const auto& name = value.get_ref<const std::string&>();
+        if (auto kind = commands::menu::kind_from_name(name)) return *kind;
+        return make_error("unknown variant `" + name +
+                          "`, expected one of `Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`");
+    }
+};
+
+template <>
+struct Decoder<commands::MenuPosition> {
+    static Result<commands::MenuPosition> decode(const Json& value) {
+        if (!value.is_object()) return invalid_type(value, "enum Position");
+        if (value.size() != 1) {
+            return make_error("invalid length " + std::to_string(value.size()) +
+                              ", expected a map with one member, `Physical` or `Logical`");
+        }
+        const auto member = value.begin();
+        const bool physical = member.key() == "Physical";
+        if (!physical && member.key() != "Logical") {
+            return make_error("unknown variant `" + member.key() + "`, expected `Physical` or `Logical`");
+        }
+        if (!member.value().is_object()) return invalid_type(member.value(), "struct Position");
+        Result<double> x = physical ? Result<double>(0.0) : field<double>(member.value(), "x");
+        Result<double> y = physical ? Result<double>(0.0) : field<double>(member.value(), "y");
+        if (physical) {
+            auto px = field<std::int32_t>(member.value(), "x");
+            if (!px) return std::move(px).error();
+            auto py = field<std::int32_t>(member.value(), "y");
+            if (!py) return std::move(py).error();
+            x = *px;
+            y = *py;
+        }
+        if (!x) return std::move(x).error();
+        if (!y) return std::move(y).error();
+        return commands::MenuPosition{physical, *x, *y};
+    }
+};
+
+}  // namespace vireo::bridge::args
+
+namespace vireo::commands {
+
+namespace {
+
+Result<std::shared_ptr<resources::ResourceTable>> table_of(const Call& call) {
+    auto table = call.app().resources().webview(call.webview_label());
+    if (!table) return make_error("webview not found");
+    return table;
+}
+
+// Failures of the payload readers are argument failures of `key`; a bad
+// resource id or a refused kind is reported as it is.
+Error payload_failure(const Call& call, std::string_view key, Error error) {
+    const std::string& text = error.message;
+    if (text.starts_with("The resource id ") || text == menu::kUnexpectedKind ||
+        text.starts_with("a menu cannot")) {
+        return error;
+    }
+    return make_error(bridge::args::failure_text(key, call.command(), text));
+}
+
+menu::Builder builder_for(Call& call, resources::ResourceTable& table) {
+    shell::App* app = &call.app();
+    const std::string webview = call.webview_label();
+    const std::string origin = call.invocation().origin.origin();
+    return menu::Builder{table, app->menus().app_name(),
+                         [app, webview, origin](const std::string& id, bridge::ChannelId handler) {
+                             app->menus().register_handler(
+                                 id, bridge::Channel(app->channel_context(), webview, handler.value, origin));
+                         }};
+}
+
+// The object under `rid` in the caller's table, when it is of `kind`.
+Result<MenuPtr> lookup(const Call& call, resources::ResourceId rid, Kind kind) {
+    auto table = table_of(call);
+    if (!table) return std::move(table).error();
+    auto item = (*table)->get_as<MenuItem>(rid);
+    if (!item || item->kind != kind) return make_error(resources::invalid_id_text(rid));
+    return item;
+}
+
+// `rid` and `kind` of an item command, refusing kinds outside `accepted`.
+Result<MenuPtr> item_arg(const Call& call, std::initializer_list<Kind> accepted) {
+    auto rid = call.arg<resources::ResourceId>("rid");
+    if (!rid) return std::move(rid).error();
+    auto kind = call.arg<Kind>("kind");
+    if (!kind) return std::move(kind).error();
+    auto item = lookup(call, *rid, *kind);
+    if (!item) return item;
+    if (std::find(accepted.begin(), accepted.end(), *kind) == accepted.end()) {
+        return make_error(std::string(menu::kUnexpectedKind));
+    }
+    return item;
+}
+
+Result<MenuPtr> container_arg(const Call& call) { return item_arg(call, {Kind::menu, Kind::submenu}); }
+
+// Rebuilds installed menus after a change.
+Outcome changed(Call& call) {
+    if (auto refreshed = call.app().menus().refresh(); !refreshed) return std::move(refreshed).error();
+    return nullptr;
+}
+
+Outcome add_items(Call& call, std::optional<std::size_t> at) {
+    auto container = container_arg(call);
+    if (!container) return std::move(container).error();
+    std::size_t position = 0;
+    if (at) {
+        position = *at;
+    } else if (call.command() == "append") {
+        position = (*container)->items.size();
+    }
+    auto items = call.arg<std::vector<Json>>("items");
+    if (!items) return std::move(items).error();
+    auto table = table_of(call);
+    if (!table) return std::move(table).error();
+    const menu::Builder builder = builder_for(call, **table);
+    std::vector<MenuPtr> built;
+    for (const Json& payload : *items) {
+        auto item = menu::build_item(payload, builder);
+        if (!item) return payload_failure(call, "items", std::move(item).error());
+        built.push_back(std::move(item).value());
+    }
+    if (auto inserted = menu::insert_items(**container, position, std::move(built)); !inserted) {
+        return std::move(inserted).error();
+    }
+    return changed(call);
+}
+
+// Runs `work` on the main thread on behalf of the calling web view, and
+// answers with what it gives.
+template <class Work>
+Outcome on_main(Call& call, Work work) {
+    auto answer = call.app().ask_window(call.webview_label(), [&work](shell::WindowEntry&) { return work(); });
+    if (!answer) return std::move(answer).error();
+    if (!*answer) return make_error("webview not found");
+    return std::move(**answer);
+}
+
+std::optional<Json> reference_or_null(resources::ResourceTable& table, const MenuPtr& menu) {
+    if (!menu) return Json(nullptr);
+    auto ref = menu::reference(table, menu, false);
+    if (!ref) return std::nullopt;
+    return *ref;
+}
+
+}  // namespace
+
+Table menu_group() {
+    return {
+        {"new", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto kind = call.arg<Kind>("kind");
+             if (!kind) return std::move(kind).error();
+             auto options = call.arg<std::optional<Json>>("options");
+             if (!options) return std::move(options).error();
+             std::optional<bridge::Channel> handler;
+             if (auto handler_arg = call.arg<std::optional<Json>>("handler"); handler_arg && *handler_arg) {
+                 auto channel = bridge::channel_argument(call.command(), call.invocation(), "handler",
+                                                         call.app().channel_context());
+                 if (!channel) return std::move(channel).error();
+                 handler = std::move(*channel);
+             } else if (!handler_arg) {
+                 return std::move(handler_arg).error();
+             }
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             auto item = menu::build_from_options(*kind, options->value_or(Json(nullptr)),
+                                                  builder_for(call, **table));
+             if (!item) return payload_failure(call, "options", std::move(item).error());
+             if (handler) call.app().menus().register_handler((*item)->id, std::move(*handler));
+             return Json::array({*(*item)->rid, (*item)->id});
+         }},
+        {"create_default", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             shell::App& app = call.app();
+             return on_main(call, [&app, &table]() -> Result<Json> {
+                 return menu::reference(**table, app.menus().make_default(), false);
+             });
+         }},
+        {"append", RunsOn::main, [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
+        {"prepend", RunsOn::main, [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
+        {"insert", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto position = call.arg<std::size_t>("position");
+             if (!position) return std::move(position).error();
+             return add_items(call, *position);
+         }},
+        {"remove", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto container = container_arg(call);
+             if (!container) return std::move(container).error();
+             auto reference = call.arg<Json>("item");
+             if (!reference) return std::move(reference).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             const Json& ref = *reference;
+             if (!ref.is_array() || ref.size() != 2 || !ref[1].is_string()) {
+                 return make_error(bridge::args::failure_text(
+                     "item", call.command(), bridge::args::invalid_type(ref, "a tuple of size 2").message));
+             }
+             auto rid = bridge::args::decode<resources::ResourceId>(ref[0]);
+             if (!rid) return make_error(bridge::args::failure_text("item", call.command(), rid.error().message));
+             auto kind = bridge::args::decode<Kind>(ref[1]);
+             if (!kind) return make_error(bridge::args::failure_text("item", call.command(), kind.error().message));
+             if (*kind == Kind::menu) return make_error(std::string(menu::kUnexpectedKind));
+             auto item = lookup(call, *rid, *kind);
+             if (!item) return std::move(item).error();
+             auto& items = (*container)->items;
+             auto found = std::find(items.begin(), items.end(), *item);
+             if (found == items.end()) return make_error("menu error: the item is not in this menu");
+             items.erase(found);
+             return changed(call);
+         }},
+        {"remove_at", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto container = container_arg(call);
+             if (!container) return std::move(container).error();
+             auto position = call.arg<std::size_t>("position");
+             if (!position) return std::move(position).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             auto& items = (*container)->items;
+             if (*position >= items.size()) return nullptr;
+             MenuPtr removed = items[*position];
+             items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
+             auto ref = menu::reference(**table, removed, true);
+             if (!ref) return std::move(ref).error();
+             if (auto refreshed = call.app().menus().refresh(); !refreshed) return std::move(refreshed).error();
+             return *ref;
+         }},
+        {"items", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto container = container_arg(call);
+             if (!container) return std::move(container).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             Json out = Json::array();
+             for (const auto& item : (*container)->items) {
+                 auto ref = menu::reference(**table, item, true);
+                 if (!ref) return std::move(ref).error();
+                 out.push_back(std::move(*ref));
+             }
+             return out;
+         }},
+        {"get", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto container = container_arg(call);
+             if (!container) return std::move(container).error();
+             auto id = call.arg<std::string>("id");
+             if (!id) return std::move(id).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             auto item = menu::find_by_id(**container, *id);
+             if (!item) return nullptr;
+             return menu::reference(**table, item, true);
+         }},
+        {"popup", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             auto container = container_arg(call);
+             if (!container) return std::move(container).error();
+             auto window = call.arg<std::optional<std::string>>("window");
+             if (!window) return std::move(window).error();
+             auto at = call.arg<std::optional<MenuPosition>>("at");
+             if (!at) return std::move(at).error();
+             const std::string label = window->value_or(call.webview_label());
+             shell::App& app = call.app();
+             auto answer = app.ask_window(label, [&](shell::WindowEntry& entry) -> Result<void> {
+                 std::optional<LogicalPosition> position;
+                 if (*at) {
+                     const double scale = (*at)->physical ? entry.window->scale_factor() : 1.0;
+                     position = LogicalPosition{(*at)->x / scale, (*at)->y / scale};
+                 }
+                 return app.menus().popup(label, *container, position);
+             });
+             if (!answer) return std::move(answer).error();
+             if (!*answer) return make_error("window not found");
+             if (!**answer) return std::move(**answer).error();
+             return nullptr;
+         }},
+        {"set_as_app_menu", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             auto rid = call.arg<resources::ResourceId>("rid");
+             if (!rid) return std::move(rid).error();
+             auto menu = lookup(call, *rid, Kind::menu);
+             if (!menu) return std::move(menu).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             shell::App& app = call.app();
+             return on_main(call, [&]() -> Result<Json> {
+                 auto previous = app.menus().set_app_menu(*menu);
+                 if (!previous) return std::move(previous).error();
+                 auto ref = reference_or_null(**table, *previous);
+                 if (!ref) return make_error("webview not found");
+                 return *ref;
+             });
+         }},
+        {"set_as_window_menu", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             auto rid = call.arg<resources::ResourceId>("rid");
+             if (!rid) return std::move(rid).error();
+             auto window = call.arg<std::optional<std::string>>("window");
+             if (!window) return std::move(window).error();
+             auto menu = lookup(call, *rid, Kind::menu);
+             if (!menu) return std::move(menu).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             const std::string label = window->value_or(call.webview_label());
+             shell::App& app = call.app();
+             auto answer = app.ask_window(label, [&](shell::WindowEntry&) -> Result<Json> {
+                 auto previous = app.menus().set_window_menu(label, *menu);
+                 if (!previous) return std::move(previous).error();
+                 auto ref = reference_or_null(**table, *previous);
+                 if (!ref) return make_error("webview not found");
+                 return *ref;
+             });
+             if (!answer) return std::move(answer).error();
+             if (!*answer) return make_error("window not found");
+             return std::move(**answer);
+         }},
+        {"set_as_windows_menu_for_nsapp", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto rid = call.arg<resources::ResourceId>("rid");
+             if (!rid) return std::move(rid).error();
+             auto submenu = lookup(call, *rid, Kind::submenu);
+             if (!submenu) return std::move(submenu).error();
+             call.app().menus().register_window_menu(*submenu);
+             return nullptr;
+         }},
+        {"set_as_help_menu_for_nsapp", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto rid = call.arg<resources::ResourceId>("rid");
+             if (!rid) return std::move(rid).error();
+             auto submenu = lookup(call, *rid, Kind::submenu);
+             if (!submenu) return std::move(submenu).error();
+             call.app().menus().register_help_menu(*submenu);
+             return nullptr;
+         }},
+        {"text", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto item = item_arg(call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
+             if (!item) return std::move(item).error();
+             return Json((*item)->text);
+         }},
+        {"set_text", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto item = item_arg(call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
+             if (!item) return std::move(item).error();
+             auto text = call.arg<std::string>("text");
+             if (!text) return std::move(text).error();
+             (*item)->text = std::move(*text);
+             return changed(call);
+         }},
+        {"is_enabled", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto item = item_arg(call, {Kind::menu_item, Kind::submenu, Kind::check, Kind::icon});
+             if (!item) return std::move(item).error();
+             return Json((*item)->enabled);
+         }},
+        {"set_enabled", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto item = item_arg(call, {Kind::menu_item, Kind::submenu, Kind::check, Kind::icon});
+             if (!item) return std::move(item).error();
+             auto enabled = call.arg<bool>("enabled");
+             if (!enabled) return std::move(enabled).error();
+             (*item)->enabled = *enabled;
+             return changed(call);
+         }},
+        {"set_accelerator", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto item = item_arg(call, {Kind::menu_item, Kind::check, Kind::icon});
+             if (!item) return std::move(item).error();
+             auto text = call.arg<std::optional<std::string>>("accelerator");
+             if (!text) return std::move(text).error();
+             if (!*text) {
+                 (*item)->accelerator.reset();
+             } else {
+                 auto accelerator = menu::parse_accelerator(**text);
+                 if (!accelerator) return payload_failure(call, "accelerator", std::move(accelerator).error());
+                 (*item)->accelerator = std::move(*accelerator);
+             }
+             return changed(call);
+         }},
+        {"set_icon", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto item = item_arg(call, {Kind::submenu, Kind::icon});
+             if (!item) return std::move(item).error();
+             auto value = call.arg<std::optional<Json>>("icon");
+             if (!value) return std::move(value).error();
+             if (!*value) {
+                 (*item)->icon.reset();
+             } else {
+                 auto table = table_of(call);
+                 if (!table) return std::move(table).error();
+                 auto icon = menu::decode_icon(**value, **table);
+                 if (!icon) return payload_failure(call, "icon", std::move(icon).error());
+                 (*item)->icon = std::move(*icon);
+             }
+             return changed(call);
+         }},
+        {"is_checked", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto rid = call.arg<resources::ResourceId>("rid");
+             if (!rid) return std::move(rid).error();
+             auto item = lookup(call, *rid, Kind::check);
+             if (!item) return std::move(item).error();
+             return Json((*item)->checked);
+         }},
+        {"set_checked", RunsOn::main,
+         [](Call& call) -> Outcome {
+             auto rid = call.arg<resources::ResourceId>("rid");
+             if (!rid) return std::move(rid).error();
+             auto checked = call.arg<bool>("checked");
+             if (!checked) return std::move(checked).error();
+             auto item = lookup(call, *rid, Kind::check);
+             if (!item) return std::move(item).error();
+             (*item)->checked = *checked;
+             return changed(call);
+         }},
+    };
+}
+
+}  // namespace vireo::commands

@@ -1,0 +1,466 @@
+#include "vireo/platform/gtk/menu.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "vireo/platform/gtk/gtk_platform.hpp"
+
+namespace vireo::platform::gtk {
+namespace {
+
+constexpr const char* kMenuBarKey = "vireo-menu-bar";
+constexpr const char* kMenuBarAccelsKey = "vireo-menu-bar-accels";
+
+// What an item needs when it is activated. Copies of the entry without its
+// children keep it independent of the tree it came from.
+struct ItemData {
+    GtkMenus* menus = nullptr;
+    MenuEntry entry;
+    std::shared_ptr<MenuActivated> activated;
+    GtkWindow* window = nullptr;  // the window the menu belongs to, if any
+};
+
+MenuEntry without_children(const MenuEntry& entry) {
+    MenuEntry copy = entry;
+    copy.items.clear();
+    return copy;
+}
+
+// "&" marks become GTK's "_" marks; a literal "_" is doubled.
+std::string mnemonic_text(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '_') {
+            out += "__";
+        } else if (c == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            } else {
+                out += '_';
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+guint keyval_of(const std::string& key) {
+    struct Named {
+        const char* name;
+        guint keyval;
+    };
+    static const Named kNamed[] = {
+        {"ArrowUp", GDK_KEY_Up},       {"ArrowDown", GDK_KEY_Down},     {"ArrowLeft", GDK_KEY_Left},
+        {"ArrowRight", GDK_KEY_Right}, {"Space", GDK_KEY_space},        {"Enter", GDK_KEY_Return},
+        {"Tab", GDK_KEY_Tab},          {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
+        {"Escape", GDK_KEY_Escape},    {"Home", GDK_KEY_Home},          {"End", GDK_KEY_End},
+        {"PageUp", GDK_KEY_Page_Up},   {"PageDown", GDK_KEY_Page_Down}, {"Insert", GDK_KEY_Insert},
+    };
+    for (const auto& named : kNamed) {
+        if (key == named.name) return named.keyval;
+    }
+    if (key.size() >= 2 && key[0] == 'F') {
+        const int number = std::stoi(key.substr(1));
+        return GDK_KEY_F1 + static_cast<guint>(number - 1);
+    }
+    if (key.size() == 1) {
+        const auto c = static_cast<unsigned char>(key[0]);
+        return gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(static_cast<gchar>(c))));
+    }
+    return 0;
+}
+
+GdkModifierType modifiers_of(const Accelerator& accelerator) {
+    unsigned mods = 0;
+    if (accelerator.shift) mods |= GDK_SHIFT_MASK;
+    if (accelerator.ctrl) mods |= GDK_CONTROL_MASK;
+    if (accelerator.alt) mods |= GDK_MOD1_MASK;
+    if (accelerator.super) mods |= GDK_SUPER_MASK;
+    return static_cast<GdkModifierType>(mods);
+}
+
+GdkPixbuf* pixbuf_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+                     int size) {
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) return nullptr;
+    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                                static_cast<int>(height), static_cast<int>(width * 4));
+    g_bytes_unref(bytes);
+    if (size <= 0 || !full) return full;
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_BILINEAR);
+    g_object_unref(full);
+    return scaled;
+}
+
+// The web view inside a window, found among its descendants.
+WebKitWebView* webview_in(GtkWidget* widget) {
+    if (!widget) return nullptr;
+    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    WebKitWebView* found = nullptr;
+    for (GList* each = children; each && !found; each = each->next) {
+        found = webview_in(GTK_WIDGET(each->data));
+    }
+    g_list_free(children);
+    return found;
+}
+
+// The window with the keyboard focus, or the first visible one.
+GtkWindow* active_window() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWindow* active = nullptr;
+    GtkWindow* visible = nullptr;
+    for (GList* each = windows; each; each = each->next) {
+        auto* window = GTK_WINDOW(each->data);
+        if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL) continue;
+        if (gtk_window_is_active(window)) active = window;
+        if (!visible && gtk_widget_get_visible(GTK_WIDGET(window))) visible = window;
+    }
+    g_list_free(windows);
+    return active ? active : visible;
+}
+
+void for_each_window(void (*action)(GtkWindow*)) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* each = windows; each; each = each->next) {
+        auto* window = GTK_WINDOW(each->data);
+        if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL &&
+            gtk_widget_get_visible(GTK_WIDGET(window)) && !GTK_IS_ABOUT_DIALOG(window)) {
+            action(window);
+        }
+    }
+    g_list_free(windows);
+}
+
+void show_about(const AboutInfo& about, GtkWindow* parent) {
+    GtkWidget* dialog = gtk_about_dialog_new();
+    auto* box = GTK_ABOUT_DIALOG(dialog);
+    if (about.name) gtk_about_dialog_set_program_name(box, about.name->c_str());
+    std::string version = about.version.value_or("");
+    if (about.short_version) version += (version.empty() ? "" : " (") + *about.short_version + (version.empty() ? "" : ")");
+    if (!version.empty()) gtk_about_dialog_set_version(box, version.c_str());
+    if (about.comments) gtk_about_dialog_set_comments(box, about.comments->c_str());
+    if (about.copyright) gtk_about_dialog_set_copyright(box, about.copyright->c_str());
+    if (about.license) gtk_about_dialog_set_license(box, about.license->c_str());
+    if (about.website) gtk_about_dialog_set_website(box, about.website->c_str());
+    if (about.website_label) gtk_about_dialog_set_website_label(box, about.website_label->c_str());
+    if (!about.authors.empty()) {
+        std::vector<const char*> authors;
+        for (const auto& author : about.authors) authors.push_back(author.c_str());
+        authors.push_back(nullptr);
+        gtk_about_dialog_set_authors(box, authors.data());
+    }
+    if (about.credits) {
+        const char* people[] = {about.credits->c_str(), nullptr};
+        gtk_about_dialog_add_credit_section(box, "Credits", people);
+    }
+    if (GdkPixbuf* logo = pixbuf_of(about.icon_rgba, about.icon_width, about.icon_height, 0)) {
+        gtk_about_dialog_set_logo(box, logo);
+        g_object_unref(logo);
+    } else if (parent) {
+        if (GdkPixbuf* icon = gtk_window_get_icon(parent)) gtk_about_dialog_set_logo(box, icon);
+    }
+    if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+    auto* item = static_cast<ItemData*>(data);
+    if (item->entry.kind == MenuEntry::Kind::standard) {
+        item->menus->perform(item->entry, item->window ? item->window : active_window());
+    } else if (item->activated && *item->activated) {
+        (*item->activated)(item->entry.id);
+    }
+}
+
+void free_item(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
+
+gboolean on_accel(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType, gpointer data) {
+    auto* item = static_cast<ItemData*>(data);
+    GtkWindow* window = GTK_IS_WINDOW(acceleratable) ? GTK_WINDOW(acceleratable) : active_window();
+    if (item->entry.kind == MenuEntry::Kind::standard) {
+        item->menus->perform(item->entry, window);
+    } else {
+        // A check item of a menu drawn nowhere toggles in the model only.
+        if (item->activated && *item->activated) (*item->activated)(item->entry.id);
+    }
+    return TRUE;
+}
+
+struct Building {
+    GtkMenus* menus;
+    std::shared_ptr<MenuActivated> activated;
+    GtkWindow* window;
+    GtkAccelGroup* accels;  // null: shortcuts are shown, not bound
+};
+
+// A label showing the text and the shortcut, for items that carry a box.
+GtkWidget* item_with_icon(const MenuEntry& entry) {
+    GtkWidget* item = gtk_menu_item_new();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* image = nullptr;
+    if (entry.icon && !entry.icon->icon_name.empty()) {
+        image = gtk_image_new_from_icon_name(entry.icon->icon_name.c_str(), GTK_ICON_SIZE_MENU);
+    } else if (entry.icon) {
+        if (GdkPixbuf* pixbuf = pixbuf_of(entry.icon->rgba, entry.icon->width, entry.icon->height, 16)) {
+            image = gtk_image_new_from_pixbuf(pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+    GtkWidget* label = gtk_accel_label_new("");
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_text(entry.text).c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+    if (image) gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(item), box);
+    return item;
+}
+
+GtkAccelLabel* accel_label_of(GtkWidget* item) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+    if (child && GTK_IS_ACCEL_LABEL(child)) return GTK_ACCEL_LABEL(child);
+    if (child && GTK_IS_BOX(child)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+        GtkAccelLabel* found = nullptr;
+        for (GList* each = children; each && !found; each = each->next) {
+            if (GTK_IS_ACCEL_LABEL(each->data)) found = GTK_ACCEL_LABEL(each->data);
+        }
+        g_list_free(children);
+        return found;
+    }
+    return nullptr;
+}
+
+Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, const Building& building);
+
+Result<GtkWidget*> build_item(const MenuEntry& entry, const Building& building) {
+    using Kind = MenuEntry::Kind;
+    const bool standard = entry.kind == Kind::standard;
+    if (standard && entry.action == StandardAction::separator) return gtk_separator_menu_item_new();
+    GtkWidget* item = nullptr;
+    const std::string text = mnemonic_text(entry.text);
+    if (entry.kind == Kind::check) {
+        item = gtk_check_menu_item_new_with_mnemonic(text.c_str());
+        // Before the handler is connected: setting it emits "activate".
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
+    } else if (entry.icon && (entry.kind == Kind::icon || entry.kind == Kind::submenu)) {
+        item = item_with_icon(entry);
+    } else {
+        item = gtk_menu_item_new_with_mnemonic(text.c_str());
+    }
+    if (!item) return make_error("GTK could not make the menu item `" + entry.text + "`");
+    gtk_widget_set_sensitive(item, entry.enabled);
+
+    if (entry.kind == Kind::submenu || (standard && entry.action == StandardAction::services)) {
+        GtkWidget* submenu = gtk_menu_new();
+        if (building.accels) gtk_menu_set_accel_group(GTK_MENU(submenu), building.accels);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+        if (auto built = build_items(GTK_MENU_SHELL(submenu), entry.items, building); !built) {
+            gtk_widget_destroy(item);
+            return std::move(built).error();
+        }
+        return item;
+    }
+
+    if (entry.accelerator) {
+        const guint keyval = keyval_of(entry.accelerator->key);
+        const GdkModifierType mods = modifiers_of(*entry.accelerator);
+        if (keyval != 0) {
+            if (building.accels) {
+                gtk_widget_add_accelerator(item, "activate", building.accels, keyval, mods, GTK_ACCEL_VISIBLE);
+            } else if (GtkAccelLabel* label = accel_label_of(item)) {
+                gtk_accel_label_set_accel(label, keyval, mods);
+            }
+        }
+    }
+    auto* data = new ItemData{building.menus, without_children(entry), building.activated, building.window};
+    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), data, free_item, GConnectFlags{});
+    return item;
+}
+
+Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, const Building& building) {
+    for (const auto& entry : entries) {
+        auto item = build_item(entry, building);
+        if (!item) return std::move(item).error();
+        gtk_menu_shell_append(shell, *item);
+    }
+    return {};
+}
+
+// Connects a closure for every shortcut in the tree.
+void connect_shortcuts(GtkMenus* menus, GtkAccelGroup* group, const std::vector<MenuEntry>& entries,
+                       const std::shared_ptr<MenuActivated>& activated) {
+    for (const auto& entry : entries) {
+        if (!entry.enabled) continue;
+        if (entry.kind == MenuEntry::Kind::submenu) {
+            connect_shortcuts(menus, group, entry.items, activated);
+            continue;
+        }
+        if (!entry.accelerator) continue;
+        const guint keyval = keyval_of(entry.accelerator->key);
+        if (keyval == 0) continue;
+        auto* data = new ItemData{menus, without_children(entry), activated, nullptr};
+        GClosure* closure = g_cclosure_new(G_CALLBACK(on_accel), data, free_item);
+        gtk_accel_group_connect(group, keyval, modifiers_of(*entry.accelerator), GTK_ACCEL_VISIBLE, closure);
+    }
+}
+
+gboolean destroy_later(gpointer menu) {
+    gtk_widget_destroy(GTK_WIDGET(menu));
+    g_object_unref(menu);
+    return G_SOURCE_REMOVE;
+}
+
+// The menu is done once hidden; the chosen item is activated after that, so
+// it goes on the next turn of the loop.
+void on_popup_done(GtkMenuShell* menu, gpointer) {
+    g_idle_add(destroy_later, g_object_ref(menu));
+}
+
+}  // namespace
+
+GtkMenus::GtkMenus(GtkPlatform& platform) : platform_(platform), app_accels_(gtk_accel_group_new()) {}
+
+GtkMenus::~GtkMenus() { g_object_unref(app_accels_); }
+
+void GtkMenus::attach(GtkWindow* window) { gtk_window_add_accel_group(window, app_accels_); }
+
+Result<void> GtkMenus::set_application_menu(const MenuTree& menu, MenuActivated activated) {
+    require_main_thread("Platform::set_application_menu");
+    // Clear every closure, then bind the new ones.
+    while (gtk_accel_group_disconnect(app_accels_, nullptr)) {
+    }
+    connect_shortcuts(this, app_accels_, menu.items, std::make_shared<MenuActivated>(std::move(activated)));
+    return {};
+}
+
+Result<void> GtkMenus::set_window_menu(GtkWindow* window, const MenuTree& menu, MenuActivated activated) {
+    require_main_thread("Platform::set_window_menu");
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    if (!child || !GTK_IS_BOX(child)) return make_error("the window has no place for a menu bar");
+    GtkAccelGroup* accels = gtk_accel_group_new();
+    GtkWidget* bar = gtk_menu_bar_new();
+    const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window, accels};
+    if (auto built = build_items(GTK_MENU_SHELL(bar), menu.items, building); !built) {
+        gtk_widget_destroy(bar);
+        g_object_unref(accels);
+        return built;
+    }
+    if (auto* old = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kMenuBarKey))) {
+        gtk_widget_destroy(old);
+    }
+    if (auto* old = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(window), kMenuBarAccelsKey))) {
+        gtk_window_remove_accel_group(window, old);
+    }
+    gtk_window_add_accel_group(window, accels);
+    g_object_set_data_full(G_OBJECT(window), kMenuBarAccelsKey, accels, g_object_unref);
+    g_object_set_data(G_OBJECT(window), kMenuBarKey, bar);
+    gtk_box_pack_start(GTK_BOX(child), bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(child), bar, 0);
+    gtk_widget_show_all(bar);
+    return {};
+}
+
+Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree, std::optional<LogicalPosition> position,
+                             MenuActivated activated) {
+    require_main_thread("Platform::popup_menu");
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk) return make_error("the window is not shown");
+    GtkWidget* menu = gtk_menu_new();
+    const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window, nullptr};
+    if (auto built = build_items(GTK_MENU_SHELL(menu), tree.items, building); !built) {
+        g_object_ref_sink(menu);
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+        return built;
+    }
+    gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(window), nullptr);
+    g_signal_connect(menu, "deactivate", G_CALLBACK(on_popup_done), nullptr);
+    gtk_widget_show_all(menu);
+
+    GdkDisplay* display = gdk_window_get_display(gdk);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    double x = 0, y = 0;
+    if (position) {
+        x = position->x;
+        y = position->y;
+    } else {
+        gdk_window_get_device_position_double(gdk, pointer, &x, &y, nullptr);
+    }
+    // With no event in flight GTK has nothing to grab with: a synthesised
+    // button press stands in for the click that would open a context menu.
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(gdk));
+    event->button.send_event = TRUE;
+    event->button.time = gtk_get_current_event_time();
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 3;
+    gdk_event_set_device(event, pointer);
+    const GdkRectangle rect{static_cast<int>(x), static_cast<int>(y), 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, event);
+    gdk_event_free(event);
+    return {};
+}
+
+void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {
+    auto edit = [target](const char* command) {
+        if (!target) return;
+        if (WebKitWebView* view = webview_in(GTK_WIDGET(target))) {
+            webkit_web_view_execute_editing_command(view, command);
+        }
+    };
+    switch (entry.action) {
+        case StandardAction::copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
+        case StandardAction::cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
+        case StandardAction::paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
+        case StandardAction::select_all: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+        case StandardAction::undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
+        case StandardAction::redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+        case StandardAction::minimize:
+            if (target) gtk_window_iconify(target);
+            break;
+        case StandardAction::maximize:
+            if (target) {
+                if (gtk_window_is_maximized(target)) {
+                    gtk_window_unmaximize(target);
+                } else {
+                    gtk_window_maximize(target);
+                }
+            }
+            break;
+        case StandardAction::fullscreen:
+            if (target) {
+                GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(target));
+                const bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+                if (full) {
+                    gtk_window_unfullscreen(target);
+                } else {
+                    gtk_window_fullscreen(target);
+                }
+            }
+            break;
+        case StandardAction::hide: for_each_window(gtk_window_iconify); break;
+        case StandardAction::show_all: for_each_window(gtk_window_deiconify); break;
+        case StandardAction::close_window:
+            // The close button's path: the window's close rule decides.
+            if (target) gtk_window_close(target);
+            break;
+        case StandardAction::quit: platform_.quit(); break;
+        case StandardAction::about: show_about(entry.about, target); break;
+        case StandardAction::hide_others:
+        case StandardAction::services:
+        case StandardAction::separator: break;
+    }
+}
+
+}  // namespace vireo::platform::gtk

@@ -1,0 +1,145 @@
+#include "vireo/shell/menus.hpp"
+
+#include <utility>
+
+#include "vireo/brand.hpp"
+
+namespace vireo::shell {
+
+using commands::menu::Kind;
+using commands::menu::MenuItem;
+
+namespace {
+
+std::shared_ptr<MenuItem> submenu_with_id(const MenuItem& menu, std::string_view id) {
+    for (const auto& item : menu.items) {
+        if (item->kind == Kind::submenu && item->id == id) return item;
+    }
+    return nullptr;
+}
+
+Error menu_error(const Error& error) { return make_error("menu error: " + error.message); }
+
+}  // namespace
+
+MenuHost::MenuHost(platform::Platform& platform, FindWindow find_window)
+    : platform_(platform), find_window_(std::move(find_window)) {}
+
+std::string MenuHost::app_name() const { return platform_.application_name(); }
+
+MenuHost::MenuPtr MenuHost::make_default() const {
+    return commands::menu::make_default_menu(product_name_, version_, app_name());
+}
+
+Result<void> MenuHost::install_default(const config::Context& context) {
+    product_name_ = context.config.identity.product_name;
+    version_ = context.package_info.version.to_string();
+    auto menu = make_default();
+    auto installed = set_app_menu(menu);
+    if (!installed) return std::move(installed).error();
+    if (auto window = submenu_with_id(*menu, brand::kWindowMenuId)) register_window_menu(window);
+    if (auto help = submenu_with_id(*menu, brand::kHelpMenuId)) register_help_menu(help);
+    return {};
+}
+
+platform::MenuActivated MenuHost::activation(MenuPtr root, std::string label) {
+    return [this, root = std::move(root), label = std::move(label)](const std::string& id) {
+        on_activated(root, label, id);
+    };
+}
+
+void MenuHost::on_activated(const MenuPtr& root, const std::string& label, const std::string& id) {
+    if (auto item = commands::menu::find_by_id(*root, id); item && item->kind == Kind::check) {
+        // The native item has toggled itself already.
+        item->checked = !item->checked;
+        if (root == app_menu_) app_tree_ = commands::menu::snapshot(*root);
+        if (auto found = window_menus_.find(label); found != window_menus_.end() && found->second.menu == root) {
+            found->second.tree = commands::menu::snapshot(*root);
+        }
+    }
+    std::optional<bridge::Channel> channel;
+    {
+        std::lock_guard lock(channels_mutex_);
+        if (auto found = channels_.find(id); found != channels_.end()) channel = found->second;
+    }
+    if (channel) static_cast<void>(channel->send(bridge::Json(id)));
+}
+
+Result<MenuHost::MenuPtr> MenuHost::set_app_menu(MenuPtr menu) {
+    platform::require_main_thread("MenuHost::set_app_menu");
+    auto tree = commands::menu::snapshot(*menu);
+    if (auto installed = platform_.set_application_menu(tree, activation(menu, {})); !installed) {
+        return menu_error(installed.error());
+    }
+    app_tree_ = std::move(tree);
+    return std::exchange(app_menu_, std::move(menu));
+}
+
+Result<MenuHost::MenuPtr> MenuHost::set_window_menu(const std::string& label, MenuPtr menu) {
+    platform::require_main_thread("MenuHost::set_window_menu");
+    platform::Window* window = find_window_(label);
+    if (!window) return make_error("window not found");
+    auto tree = commands::menu::snapshot(*menu);
+    if (auto installed = platform_.set_window_menu(*window, tree, activation(menu, label)); !installed) {
+        return menu_error(installed.error());
+    }
+    Installed& slot = window_menus_[label];
+    MenuPtr previous = std::exchange(slot.menu, std::move(menu));
+    slot.tree = std::move(tree);
+    return previous;
+}
+
+MenuHost::MenuPtr MenuHost::window_menu(const std::string& label) const {
+    auto found = window_menus_.find(label);
+    return found == window_menus_.end() ? nullptr : found->second.menu;
+}
+
+Result<void> MenuHost::popup(const std::string& label, MenuPtr menu, std::optional<LogicalPosition> position) {
+    platform::require_main_thread("MenuHost::popup");
+    platform::Window* window = find_window_(label);
+    if (!window) return make_error("window not found");
+    auto shown = platform_.popup_menu(*window, commands::menu::snapshot(*menu), position,
+                                      activation(menu, label));
+    if (!shown) return menu_error(shown.error());
+    return {};
+}
+
+void MenuHost::register_handler(const std::string& id, bridge::Channel channel) {
+    std::lock_guard lock(channels_mutex_);
+    channels_.insert_or_assign(id, std::move(channel));
+}
+
+bool MenuHost::has_handler(const std::string& id) const {
+    std::lock_guard lock(channels_mutex_);
+    return channels_.find(id) != channels_.end();
+}
+
+Result<void> MenuHost::refresh() {
+    platform::require_main_thread("MenuHost::refresh");
+    if (app_menu_) {
+        auto tree = commands::menu::snapshot(*app_menu_);
+        if (tree != app_tree_) {
+            if (auto installed = platform_.set_application_menu(tree, activation(app_menu_, {})); !installed) {
+                return menu_error(installed.error());
+            }
+            app_tree_ = std::move(tree);
+        }
+    }
+    for (auto& [label, installed] : window_menus_) {
+        auto tree = commands::menu::snapshot(*installed.menu);
+        if (tree == installed.tree) continue;
+        platform::Window* window = find_window_(label);
+        if (!window) continue;
+        if (auto done = platform_.set_window_menu(*window, tree, activation(installed.menu, label)); !done) {
+            return menu_error(done.error());
+        }
+        installed.tree = std::move(tree);
+    }
+    return {};
+}
+
+void MenuHost::forget_window(const std::string& label) {
+    if (auto found = window_menus_.find(label); found != window_menus_.end()) window_menus_.erase(found);
+}
+
+}  // namespace vireo::shell

@@ -1,0 +1,544 @@
+// The menu group on the headless platform with Murmurlet's real context:
+// calls go in through the ipc scheme entry point as the page sends them and
+// pass the real access check; the headless platform records what is
+// installed and plays the user's clicks and key presses.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <future>
+#include <set>
+#include <string>
+
+#include "murmurlet/config/context.hpp"
+#include "vireo/access/builtin_manifests.hpp"
+#include "vireo/brand.hpp"
+#include "vireo/bridge/callback_script.hpp"
+#include "vireo/commands/groups.hpp"
+#include "vireo/commands/menu/menu_model.hpp"
+#include "vireo/platform/headless/headless_platform.hpp"
+
+namespace vireo::commands {
+namespace {
+
+using platform::headless::HeadlessPlatform;
+using platform::headless::HeadlessWindow;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+
+struct Answer {
+    std::string kind;  // the response-kind header
+    std::string body;
+    bool operator==(const Answer&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Answer& a) { return out << a.kind << " " << a.body; }
+
+Answer failure(std::string_view text) { return {"error", Json(std::string(text)).dump()}; }
+Answer success(std::string json_text) { return {"ok", std::move(json_text)}; }
+
+struct Harness {
+    explicit Harness(double scale = 1, std::string app_name = "murmurlet") {
+        auto owned = std::make_unique<HeadlessPlatform>();
+        platform = owned.get();
+        const auto s = static_cast<std::uint32_t>(scale);
+        platform->set_monitors({Monitor{"Xvfb", {{0, 0}, {1920 * s, 1080 * s}}, {{0, 0}, {1920 * s, 1050 * s}}, scale}});
+        platform->set_application_name(std::move(app_name));
+        auto context = murmurlet::config::build_context();
+        if (!context) throw std::runtime_error(context.error().message);
+        origin = config::base_url(context->config.build).origin();
+        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(), std::string(kKey),
+                                           [](shell::App&, bridge::Invocation&) { return false; });
+        if (!app->install_default_menu()) throw std::runtime_error("no default menu");
+        register_builtin_groups(*app);
+        static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
+    }
+
+    HeadlessWindow& window() { return *platform->windows().front(); }
+    const std::vector<std::string>& evaluated() { return platform->webviews().front()->evaluated(); }
+
+    Answer call(std::string_view group, std::string_view command, std::string body = "{}") {
+        auto promise = std::make_shared<std::promise<Answer>>();
+        auto future = promise->get_future();
+        const std::string key = "plugin:" + std::string(group) + "|" + std::string(command);
+        platform::SchemeRequest request;
+        request.method = "POST";
+        request.uri = "ipc://localhost/" + key;
+        request.path = "/" + key;
+        request.headers = {{"Origin", origin},
+                           {"Content-Type", "application/json"},
+                           {"Vireo-Callback", "1"},
+                           {"Vireo-Error", "2"},
+                           {"Vireo-Invoke-Key", std::string(kKey)}};
+        request.body.assign(body.begin(), body.end());
+        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
+            Answer answer{{}, std::string(response.body.begin(), response.body.end())};
+            for (const auto& [name, value] : response.headers) {
+                if (name == "Vireo-Response") answer.kind = value;
+            }
+            promise->set_value(std::move(answer));
+        });
+        for (int i = 0; i < 500; ++i) {
+            platform->run_pending();
+            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
+        }
+        ADD_FAILURE() << "the call was never answered";
+        return {};
+    }
+    Answer menu(std::string_view command, std::string body = "{}") { return call("menu", command, std::move(body)); }
+
+    // The body of a successful call, parsed.
+    Json ok(std::string_view command, std::string body) {
+        const Answer answer = menu(command, std::move(body));
+        EXPECT_EQ(answer.kind, "ok") << command << ": " << answer.body;
+        return answer.kind == "ok" ? Json::parse(answer.body) : Json();
+    }
+
+    // `new` of `kind` with `options`; the new object's [rid, id].
+    Json make(std::string_view kind, Json options = Json::object(), std::optional<std::string> handler = {}) {
+        Json body{{"kind", kind}, {"options", std::move(options)}};
+        if (handler) body["handler"] = *handler;
+        return ok("new", body.dump());
+    }
+
+    std::shared_ptr<menu::MenuItem> object(const Json& reference) {
+        return app->resources().webview("main")->get_as<menu::MenuItem>(reference[0].get<std::uint32_t>());
+    }
+
+    HeadlessPlatform* platform;
+    std::string origin;
+    std::unique_ptr<shell::App> app;
+};
+
+std::string args_failure(std::string_view key, std::string_view command, std::string_view inner) {
+    return bridge::args::failure_text(key, command, inner);
+}
+
+TEST(MenuCommands, NewAnswersResourceAndMenuIdsAndKeepsTheGivenId) {
+    Harness h;
+    const Json item = h.make("MenuItem", {{"id", "save"}, {"text", "&Save"}, {"accelerator", "CmdOrCtrl+S"}});
+    ASSERT_TRUE(item.is_array());
+    EXPECT_EQ(item.size(), 2u);
+    EXPECT_EQ(item[1], "save");
+    auto object = h.object(item);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->text, "&Save");
+    EXPECT_EQ(object->accelerator, (platform::Accelerator{false, true, false, false, "S"}));
+
+    // Without an id the shell makes one, a different one each time.
+    const Json a = h.make("Menu");
+    const Json b = h.make("Menu");
+    EXPECT_FALSE(a[1].get<std::string>().empty());
+    EXPECT_NE(a[1], b[1]);
+    EXPECT_NE(a[0], b[0]);
+}
+
+TEST(MenuCommands, ItemPayloadsAreMatchedByShape) {
+    Harness h;
+    const Json menu = h.make("Menu");
+    const std::string rid = std::to_string(menu[0].get<int>());
+    const Json items = Json::array({
+        {{"id", "sub"}, {"text", "&More"}, {"items", Json::array({{{"id", "deep"}, {"text", "Deep"}}})}},
+        {{"item", "Copy"}},
+        {{"item", {{"About", {{"name", "Murmurlet"}, {"copyright", "none"}}}}}, {"text", "About it"}},
+        {{"id", "wrap"}, {"text", "Wrap"}, {"checked", true}},
+        {{"id", "open"}, {"text", "Open"}, {"icon", "Folder"}},
+        {{"id", "plain"}, {"text", "Plain"}, {"enabled", false}},
+    });
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + items.dump() + "}"),
+              success("null"));
+    const Json refs = h.ok("items", R"({"rid":)" + rid + R"(,"kind":"Menu"})");
+    ASSERT_EQ(refs.size(), 6u);
+    const char* kinds[] = {"Submenu", "Predefined", "Predefined", "Check", "Icon", "MenuItem"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(refs[i].size(), 3u);
+        EXPECT_EQ(refs[i][2], kinds[i]) << i;
+    }
+    EXPECT_EQ(refs[0][1], "sub");
+    EXPECT_EQ(h.object(refs[1])->text, "&Copy");
+    EXPECT_EQ(h.object(refs[2])->text, "About it");
+    EXPECT_EQ(h.object(refs[2])->about.copyright, "none");
+    EXPECT_TRUE(h.object(refs[3])->checked);
+    EXPECT_EQ(h.object(refs[4])->icon->icon_name, "folder");
+    EXPECT_FALSE(h.object(refs[5])->enabled);
+    // Items of a submenu payload are in it.
+    EXPECT_EQ(h.ok("items", R"({"rid":)" + refs[0][0].dump() + R"(,"kind":"Submenu"})")[0][1], "deep");
+}
+
+TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
+    Harness h;
+    const std::string rid = std::to_string(h.make("Menu")[0].get<int>());
+    const std::string no_shape = args_failure("items", "append", menu::kNoPayloadVariant);
+    struct Case {
+        std::string items;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"([{"id":"x"}])", no_shape},                                 // no text
+        {R"([{"text":5}])", no_shape},                                 // text of the wrong type
+        {R"([{"text":"a","checked":"yes"}])", no_shape},               // a check item with no boolean
+        {R"([{"item":"Frobnicate"}])", no_shape},                      // no such standard item
+        {R"([{"text":"a","items":{}}])", no_shape},                    // items that are no list
+        {R"([{"text":"a","icon":"NoSuchIcon"}])", no_shape},           // an icon of no shape
+        {R"([{"text":"a","items":[],"icon":7}])", no_shape},           // a submenu whose icon is no name or image
+        {R"([42])", no_shape},
+        {R"([{"text":"a","accelerator":"Ctrl+Nope"}])",
+         args_failure("items", "append", "invalid accelerator `Ctrl+Nope`: unknown key `Nope`")},
+        {R"([[999999, "MenuItem"]])", "The resource id 999999 is invalid."},
+        {R"([[)" + rid + R"(, "Menu"]])", std::string(menu::kUnexpectedKind)},
+        {R"("not a list")", args_failure("items", "append", "invalid type: string \"not a list\", expected a sequence")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + c.items + "}"),
+                  failure(c.message))
+            << c.items;
+    }
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + std::to_string(h.make("Icon", {{"text", "i"}})[0].get<int>()) +
+                                     R"(,"kind":"Icon","icon":"Nope"})"),
+              failure(args_failure("icon", "set_icon", menu::kNoIconVariant)));
+    EXPECT_EQ(h.menu("new", R"({"kind":"Widget","options":{}})"),
+              failure(args_failure("kind", "new",
+                                   "unknown variant `Widget`, expected one of `Menu`, `MenuItem`, `Predefined`, "
+                                   "`Submenu`, `Check`, `Icon`")));
+}
+
+TEST(MenuCommands, ImagesServeAsIcons) {
+    Harness h;
+    const Answer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");
+    ASSERT_EQ(image.kind, "ok");
+    const Json icon = h.make("Icon", {{"text", "Pic"}, {"icon", std::stoi(image.body)}});
+    auto object = h.object(icon);
+    ASSERT_TRUE(object->icon);
+    EXPECT_EQ(object->icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":{"rgba":[9,9,9,9],"width":1,"height":1}})"),
+              success("null"));
+    EXPECT_EQ(object->icon->rgba, (std::vector<std::uint8_t>{9, 9, 9, 9}));
+    // An id that holds a menu is no image.
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":)" + icon[0].dump() + "}"),
+              failure("The resource id " + icon[0].dump() + " is invalid."));
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":null})"), success("null"));
+    EXPECT_FALSE(object->icon);
+}
+
+TEST(MenuCommands, EachItemCommandTakesItsKindsAndRefusesTheRest) {
+    Harness h;
+    std::map<std::string, Json> objects = {
+        {"Menu", h.make("Menu")},
+        {"MenuItem", h.make("MenuItem", {{"text", "a"}})},
+        {"Predefined", h.make("Predefined", {{"item", "Copy"}})},
+        {"Submenu", h.make("Submenu", {{"text", "s"}})},
+        {"Check", h.make("Check", {{"text", "c"}, {"checked", false}})},
+        {"Icon", h.make("Icon", {{"text", "i"}})},
+    };
+    struct Command {
+        std::string name;
+        std::string extra;  // further members of the payload
+        std::set<std::string> accepted;
+    };
+    const std::set<std::string> containers = {"Menu", "Submenu"};
+    const Command commands[] = {
+        {"text", "", {"MenuItem", "Predefined", "Submenu", "Check", "Icon"}},
+        {"set_text", R"(,"text":"t")", {"MenuItem", "Predefined", "Submenu", "Check", "Icon"}},
+        {"is_enabled", "", {"MenuItem", "Submenu", "Check", "Icon"}},
+        {"set_enabled", R"(,"enabled":true)", {"MenuItem", "Submenu", "Check", "Icon"}},
+        {"set_accelerator", R"(,"accelerator":"Ctrl+K")", {"MenuItem", "Check", "Icon"}},
+        {"set_icon", R"(,"icon":"Add")", {"Submenu", "Icon"}},
+        {"items", "", containers},
+        {"get", R"(,"id":"x")", containers},
+        {"append", R"(,"items":[])", containers},
+        {"prepend", R"(,"items":[])", containers},
+        {"insert", R"(,"items":[],"position":0)", containers},
+        {"remove_at", R"(,"position":5)", containers},
+    };
+    for (const auto& command : commands) {
+        for (const auto& [kind, ref] : objects) {
+            const Answer answer = h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + kind +
+                                                           "\"" + command.extra + "}");
+            if (command.accepted.count(kind)) {
+                EXPECT_EQ(answer.kind, "ok") << command.name << " " << kind << ": " << answer.body;
+            } else {
+                EXPECT_EQ(answer, failure(menu::kUnexpectedKind)) << command.name << " " << kind;
+            }
+            // The kind must name what the id holds.
+            const std::string other = kind == "Icon" ? "Check" : "Icon";
+            EXPECT_EQ(h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + other + "\"" +
+                                               command.extra + "}"),
+                      failure("The resource id " + ref[0].dump() + " is invalid."))
+                << command.name << " " << kind << " as " << other;
+        }
+    }
+}
+
+TEST(MenuCommands, QueriesAndSettersReadBackWhatWasSet) {
+    Harness h;
+    const Json check = h.make("Check", {{"text", "&Wrap"}, {"checked", true}, {"enabled", false}});
+    const std::string rid = check[0].dump();
+    const std::string as_check = R"({"rid":)" + rid + R"(,"kind":"Check")";
+    EXPECT_EQ(h.menu("text", as_check + "}"), success(R"("&Wrap")"));
+    EXPECT_EQ(h.menu("is_enabled", as_check + "}"), success("false"));
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + rid + "}"), success("true"));
+    EXPECT_EQ(h.menu("set_text", as_check + R"(,"text":"Wrap lines"})"), success("null"));
+    EXPECT_EQ(h.menu("set_enabled", as_check + R"(,"enabled":true})"), success("null"));
+    EXPECT_EQ(h.menu("set_checked", R"({"rid":)" + rid + R"(,"checked":false})"), success("null"));
+    EXPECT_EQ(h.menu("text", as_check + "}"), success(R"("Wrap lines")"));
+    EXPECT_EQ(h.menu("is_enabled", as_check + "}"), success("true"));
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + rid + "}"), success("false"));
+    EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":"Shift+F2"})"), success("null"));
+    EXPECT_EQ(h.object(check)->accelerator, (platform::Accelerator{true, false, false, false, "F2"}));
+    EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":null})"), success("null"));
+    EXPECT_FALSE(h.object(check)->accelerator);
+    EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":"Ctrl+Nope"})"),
+              failure(args_failure("accelerator", "set_accelerator",
+                                   "invalid accelerator `Ctrl+Nope`: unknown key `Nope`")));
+    EXPECT_EQ(h.menu("set_enabled", as_check + R"(,"enabled":"yes"})"),
+              failure(args_failure("enabled", "set_enabled", "invalid type: string \"yes\", expected a boolean")));
+
+    // A plain item is no check item.
+    const Json plain = h.make("MenuItem", {{"text", "p"}});
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + plain[0].dump() + "}"),
+              failure("The resource id " + plain[0].dump() + " is invalid."));
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":4000000})"), failure("The resource id 4000000 is invalid."));
+}
+
+TEST(MenuCommands, ContainersListGetInsertAndRemove) {
+    Harness h;
+    const Json sub = h.make("Submenu", {{"text", "S"}, {"items", Json::array({{{"id", "a"}, {"text", "A"}}})}});
+    const std::string base = R"({"rid":)" + sub[0].dump() + R"(,"kind":"Submenu")";
+    const Json b = h.make("MenuItem", {{"id", "b"}, {"text", "B"}});
+    EXPECT_EQ(h.menu("append", base + R"(,"items":[{"id":"c","text":"C"}]})"), success("null"));
+    EXPECT_EQ(h.menu("prepend", base + R"(,"items":[[)" + b[0].dump() + R"(,"MenuItem"]]})"), success("null"));
+    EXPECT_EQ(h.menu("insert", base + R"(,"items":[{"id":"d","text":"D"}],"position":1})"), success("null"));
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& ref : h.ok("items", base + "}")) out.push_back(ref[1]);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b", "d", "a", "c"}));
+
+    const Json got = h.ok("get", base + R"(,"id":"d"})");
+    EXPECT_EQ(got[1], "d");
+    EXPECT_EQ(got[2], "MenuItem");
+    EXPECT_EQ(h.menu("get", base + R"(,"id":"nobody"})"), success("null"));
+
+    EXPECT_EQ(h.menu("remove", base + R"(,"item":[)" + b[0].dump() + R"(,"MenuItem"]})"), success("null"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"d", "a", "c"}));
+    const Json removed = h.ok("remove_at", base + R"(,"position":1})");
+    EXPECT_EQ(removed[1], "a");
+    EXPECT_EQ(removed[2], "MenuItem");
+    EXPECT_EQ(h.menu("remove_at", base + R"(,"position":9})"), success("null"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c"}));
+    // A menu cannot go inside itself.
+    EXPECT_EQ(h.menu("append", base + R"(,"items":[[)" + sub[0].dump() + R"(,"Submenu"]]})").kind, "error");
+    // A reference of kind Menu in a container command is refused, not a crash.
+    EXPECT_EQ(h.menu("remove", base + R"(,"item":[)" + sub[0].dump() + R"(,"Menu"]})"),
+              failure(menu::kUnexpectedKind));
+}
+
+// The tree with the shell-made ids taken out, to compare two menus built alike.
+platform::MenuTree without_made_ids(platform::MenuTree tree) {
+    std::function<void(std::vector<platform::MenuEntry>&)> strip = [&](std::vector<platform::MenuEntry>& items) {
+        for (auto& item : items) {
+            if (item.id.starts_with("menu-")) item.id.clear();
+            strip(item.items);
+        }
+    };
+    tree.id.clear();
+    strip(tree.items);
+    return tree;
+}
+
+TEST(MenuCommands, CreateDefaultBuildsTheStartUpMenu) {
+    Harness h(1, "murmurlet");
+    ASSERT_TRUE(h.platform->app_menu());
+    const auto& installed = h.platform->app_menu()->tree;
+    ASSERT_EQ(installed.items.size(), 6u);
+    EXPECT_EQ(installed.items[0].text, "Murmurlet");
+    EXPECT_EQ(installed.items[0].items[7].text, "Quit murmurlet");
+
+    const Json made = h.ok("create_default", "{}");
+    ASSERT_EQ(made.size(), 2u);
+    auto object = h.object(made);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(without_made_ids(menu::snapshot(*object)), without_made_ids(installed));
+    EXPECT_NE(made[1], installed.id);  // a new menu, not the installed one
+
+    // The start-up menu registered its Window and Help submenus.
+    ASSERT_TRUE(h.app->menus().registered_window_menu());
+    ASSERT_TRUE(h.app->menus().registered_help_menu());
+    EXPECT_EQ(h.app->menus().registered_window_menu()->id, brand::kWindowMenuId);
+    EXPECT_EQ(h.app->menus().registered_help_menu()->id, brand::kHelpMenuId);
+}
+
+TEST(MenuCommands, WindowsMenuRegistrationLeavesTheHelpMenu) {
+    Harness h;
+    const auto help_before = h.app->menus().registered_help_menu();
+    const Json sub = h.make("Submenu", {{"text", "Windows"}});
+    EXPECT_EQ(h.menu("set_as_windows_menu_for_nsapp", R"({"rid":)" + sub[0].dump() + "}"), success("null"));
+    EXPECT_EQ(h.app->menus().registered_window_menu(), h.object(sub));
+    EXPECT_EQ(h.app->menus().registered_help_menu(), help_before);
+    const Json help = h.make("Submenu", {{"text", "Help"}});
+    EXPECT_EQ(h.menu("set_as_help_menu_for_nsapp", R"({"rid":)" + help[0].dump() + "}"), success("null"));
+    EXPECT_EQ(h.app->menus().registered_help_menu(), h.object(help));
+    EXPECT_EQ(h.app->menus().registered_window_menu(), h.object(sub));
+    // Only a submenu registers.
+    const Json menu = h.make("Menu");
+    EXPECT_EQ(h.menu("set_as_windows_menu_for_nsapp", R"({"rid":)" + menu[0].dump() + "}"),
+              failure("The resource id " + menu[0].dump() + " is invalid."));
+}
+
+TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
+    Harness h;
+    const Json item = h.make("MenuItem", {{"id", "hello"}, {"text", "Hello"}}, "__CHANNEL__:77");
+    const Json menu = h.make("Menu", {{"items", Json::array({Json::array({item[0], "MenuItem"}),
+                                                              {{"id", "quiet"}, {"text", "Quiet"}},
+                                                              {{"id", "wrap"}, {"text", "Wrap"}, {"checked", false},
+                                                               {"handler", "__CHANNEL__:78"}}})}});
+    const Json previous = h.ok("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}");
+    // The start-up menu comes back as a new entry of the caller's table.
+    ASSERT_EQ(previous.size(), 2u);
+    EXPECT_EQ(h.object(previous)->items.size(), 6u);
+    ASSERT_TRUE(h.platform->app_menu());
+    EXPECT_EQ(h.platform->app_menu()->tree.id, menu[1]);
+
+    const auto before = h.evaluated().size();
+    ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "hello", &h.window()));
+    ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "quiet", &h.window()));
+    h.platform->run_pending();
+    std::vector<std::string> sent(h.evaluated().begin() + static_cast<std::ptrdiff_t>(before), h.evaluated().end());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], bridge::channel_message_script(77, R"("hello")", 0));
+
+    // A check item toggles and reports.
+    ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "wrap", &h.window()));
+    h.platform->run_pending();
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(78, R"("wrap")", 0));
+    const Json wrap = h.ok("get", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu","id":"wrap"})");
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + wrap[0].dump() + "}"), success("true"));
+}
+
+TEST(MenuCommands, ChangesReachTheInstalledMenuAndOutliveClose) {
+    Harness h;
+    const Json menu = h.make("Menu", {{"items", Json::array({{{"id", "one"}, {"text", "One"}}})}});
+    ASSERT_EQ(h.menu("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}").kind, "ok");
+    const int installs = h.platform->app_menu_installs();
+    const Json one = h.ok("get", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu","id":"one"})");
+    EXPECT_EQ(h.menu("set_text", R"({"rid":)" + one[0].dump() + R"(,"kind":"MenuItem","text":"Uno"})"), success("null"));
+    EXPECT_EQ(h.platform->app_menu()->tree.items.at(0).text, "Uno");
+    EXPECT_EQ(h.platform->app_menu_installs(), installs + 1);
+    // A query changes nothing and rebuilds nothing.
+    EXPECT_EQ(h.menu("text", R"({"rid":)" + one[0].dump() + R"(,"kind":"MenuItem"})"), success(R"("Uno")"));
+    EXPECT_EQ(h.platform->app_menu_installs(), installs + 1);
+
+    // Closed in the page, the menu stays installed and keeps working.
+    EXPECT_EQ(h.call("resources", "close", R"({"rid":)" + menu[0].dump() + "}"), success("null"));
+    EXPECT_EQ(h.menu("items", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu"})"),
+              failure("The resource id " + menu[0].dump() + " is invalid."));
+    EXPECT_EQ(h.platform->app_menu()->tree.id, menu[1]);
+    EXPECT_TRUE(h.platform->activate(*h.platform->app_menu(), "one", &h.window()));
+}
+
+TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {
+    Harness h;
+    const Json first = h.make("Menu", {{"items", Json::array({{{"id", "f"}, {"text", "F"}}})}});
+    const Json second = h.make("Menu");
+    EXPECT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + first[0].dump() + "}"), success("null"));
+    const auto* installed = h.platform->window_menu(h.window());
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->tree.id, first[1]);
+    const Json previous = h.ok("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"main"})");
+    EXPECT_EQ(previous[1], first[1]);
+    EXPECT_EQ(h.platform->window_menu(h.window())->tree.id, second[1]);
+    EXPECT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"nowhere"})"),
+              failure("window not found"));
+}
+
+TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
+    Harness h(2);
+    const Json menu = h.make("Menu", {{"items", Json::array({{{"id", "x"}, {"text", "X"}}})}});
+    const std::string base = R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu")";
+    EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Logical":{"x":10.5,"y":20}}})"), success("null"));
+    EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Physical":{"x":100,"y":40}}})"), success("null"));
+    EXPECT_EQ(h.menu("popup", base + "}"), success("null"));
+    const auto& popups = h.platform->popups();
+    ASSERT_EQ(popups.size(), 3u);
+    EXPECT_EQ(popups[0].position, (LogicalPosition{10.5, 20}));
+    EXPECT_EQ(popups[1].position, (LogicalPosition{50, 20}));  // at scale 2
+    EXPECT_FALSE(popups[2].position);
+    EXPECT_EQ(popups[0].window, &h.window());
+    EXPECT_EQ(popups[0].tree.items.at(0).id, "x");
+    EXPECT_EQ(h.menu("popup", base + R"(,"window":"nowhere"})"), failure("window not found"));
+    EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Sideways":{"x":1,"y":2}}})"),
+              failure(args_failure("at", "popup", "unknown variant `Sideways`, expected `Physical` or `Logical`")));
+}
+
+TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
+    const platform::Accelerator ctrl_w{false, true, false, false, "W"};
+    const platform::Accelerator ctrl_q{false, true, false, false, "Q"};
+    {
+        Harness h;
+        ASSERT_TRUE(h.platform->press(ctrl_w, &h.window()));
+        h.platform->run_pending();
+        EXPECT_TRUE(h.platform->exited());
+        EXPECT_EQ(h.platform->exit_code(), 0);
+    }
+    {
+        Harness h;
+        ASSERT_EQ(h.call("event", "listen",
+                         R"({"event":"vireo://close-requested","target":{"kind":"Window","label":"main"},"handler":9})")
+                      .kind,
+                  "ok");
+        ASSERT_TRUE(h.platform->press(ctrl_w, &h.window()));
+        h.platform->run_pending();
+        EXPECT_FALSE(h.window().destroyed());
+        EXPECT_FALSE(h.platform->exited());
+        ASSERT_TRUE(h.platform->press(ctrl_q, &h.window()));
+        EXPECT_TRUE(h.platform->exited());
+        EXPECT_EQ(h.platform->exit_code(), 0);
+    }
+    {
+        Harness h;
+        // Editing keys go to the platform's editing actions, not to the page.
+        const auto before = h.evaluated().size();
+        ASSERT_TRUE(h.platform->press({false, true, false, false, "C"}, &h.window()));
+        ASSERT_TRUE(h.platform->press({true, true, false, false, "Z"}, &h.window()));
+        EXPECT_EQ(h.platform->performed(),
+                  (std::vector<platform::StandardAction>{platform::StandardAction::copy,
+                                                         platform::StandardAction::redo}));
+        EXPECT_EQ(h.evaluated().size(), before);
+        EXPECT_FALSE(h.platform->press({false, true, false, false, "="}, &h.window()));
+    }
+}
+
+TEST(MenuCommands, TablesAgreeWithTheManifestsAndTheGrants) {
+    const auto manifests = access::builtin_manifests();
+    auto context = murmurlet::config::build_context();
+    ASSERT_TRUE(context.ok());
+    const auto& authority = *context->authority;
+    const Table table = menu_group();
+    const auto& manifest = manifests.at("core:menu");
+    std::set<std::string> commands;
+    for (const auto& [id, permission] : manifest.permissions) {
+        for (const auto& command : permission.allowed_commands) commands.insert(command);
+    }
+    EXPECT_EQ(commands.size(), 22u);
+    for (std::string_view row : table.names()) EXPECT_TRUE(commands.count(std::string(row))) << row;
+    for (const auto& command : commands) {
+        EXPECT_TRUE(authority.resolve_access(access::command_key("menu", command), "main", "main",
+                                             access::OriginKind::local())
+                        .has_value())
+            << command;
+        EXPECT_NE(table.find(command), nullptr) << command;
+    }
+    // The Part's division between the main thread and the workers.
+    const std::set<std::string> async = {"create_default", "popup", "set_as_app_menu", "set_as_window_menu"};
+    for (const auto& command : commands) {
+        const Command* row = table.find(command);
+        if (!row) continue;
+        EXPECT_EQ(row->runs_on, async.count(command) ? RunsOn::worker : RunsOn::main) << command;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::commands
