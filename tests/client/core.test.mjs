@@ -85,7 +85,8 @@ for (const { name, sends } of orderCases) {
     const app = createApp();
     const got = [];
     let ends = 0;
-    const channel = new Channel((message) => got.push(message));
+    // Copied into this realm: direct messages are objects of the page.
+    const channel = new Channel((message) => got.push(structuredClone(message)));
     channel.onend = () => {
       ends += 1;
       got.push('end');

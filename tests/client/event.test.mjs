@@ -20,7 +20,7 @@ test('a listener receives emits until it unlistens', async () => {
   assert.deepEqual(app.callsOf('plugin:event|unlisten'), [{ event: 'note-saved', eventId: 0 }]);
   assert.equal(app.page.internals.callbacks.has(args.handler), false);
   // An emit already on its way finds no handler any more.
-  app.emit('note-saved', null, () => true);
+  app.dispatch('note-saved', null, [0]);
   assert.equal(got.length, 1);
   await unlisten();
   assert.equal(app.callsOf('plugin:event|unlisten').length, 1, 'a second unlisten sends nothing');

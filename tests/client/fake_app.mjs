@@ -38,6 +38,7 @@ export function createApp(commands = {}) {
   app.channelEnd = (channel, count) =>
     app.eval(`window.${brand.kInternals}.runCallback(${channel}, { end: true, index: ${count} })`);
   app.emit = (event, payload, filter = () => true) => emitToPage(app, event, payload, filter);
+  app.dispatch = (event, payload, ids) => dispatchInPage(app, event, payload, ids);
   return app;
 }
 
@@ -77,6 +78,11 @@ function sendOnChannel(app, channel, json, index) {
 function emitToPage(app, event, payload, filter) {
   const ids = app.listeners.filter((l) => l.event === event && filter(l.target)).map((l) => l.id);
   if (!app.listeners.some((l) => l.event === event)) return;
+  dispatchInPage(app, event, payload, ids);
+}
+
+// The emit script itself, for the listener ids given.
+function dispatchInPage(app, event, payload, ids) {
   app.eval(`(function () { const fn = window['${DISPATCH}']; ` +
     `fn && fn({event: '${event}', payload: ${JSON.stringify(payload ?? null)}}, ${JSON.stringify(ids)}) })()`);
 }
