@@ -47,12 +47,13 @@ function layOut(logicalHeight) {
 }
 
 layOut(window.innerHeight);
+// The shell's resize event carries the new size in device pixels; the page's
+// own resize event covers a shell that does not send it.
+window.addEventListener('resize', () => layOut(window.innerHeight));
 if (inShell) {
   getCurrentWindow()
     .onResized(({ payload }) => layOut(payload.height / (window.devicePixelRatio || 1)))
-    .catch(() => window.addEventListener('resize', () => layOut(window.innerHeight)));
-} else {
-  window.addEventListener('resize', () => layOut(window.innerHeight));
+    .catch(() => {});
 }
 
 async function setExpanded(expanded) {
