@@ -17,7 +17,9 @@ set(CPACK_PACKAGE_NAME murmurlet)
 set(CPACK_PACKAGE_VENDOR Murmurlet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Murmurlet — Say it softly; it is written down.")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A small capsule that floats above your other windows: press the microphone, speak, and \
+your words are written down.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -37,7 +37,9 @@ test('the package carries the application, its desktop entry and icons', { timeo
   assert.equal(field('Package'), 'murmurlet');
   assert.equal(field('Version'), '1.0.0');
   assert.equal(field('Architecture'), 'amd64');
-  assert.equal(field('Description'), 'Murmurlet \u2014 Say it softly; it is written down.');
+  const [synopsis, ...extended] = field('Description').split('\n');
+  assert.equal(synopsis, 'Murmurlet \u2014 Say it softly; it is written down.');
+  assert.match(extended.join('\n'), /^ \S/, 'an extended description follows');
   // Computed from the libraries the program links, not written by hand.
   const depends = field('Depends');
   for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6', 'libicu72']) {
