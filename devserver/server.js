@@ -41,10 +41,19 @@ function resolveFile(roots, urlPath) {
   return null;
 }
 
+// Pages import the client library from /client/, straight from the repository.
+const MOUNTS = { '/client/': path.join(__dirname, '..', 'client') };
+
 // options: { roots: [dir...], rewrite(urlPath) -> urlPath, headers(urlPath) -> extra headers,
 //            onReport(name, body) }
 function createServer(options = {}) {
   const roots = options.roots || [path.join(__dirname, 'public')];
+  const mounted = (urlPath) => {
+    for (const [prefix, dir] of Object.entries(MOUNTS)) {
+      if (urlPath.startsWith(prefix)) return resolveFile([dir], urlPath.slice(prefix.length - 1));
+    }
+    return undefined;
+  };
   return http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     if (req.method === 'POST' && url.pathname.startsWith('/report/')) {
@@ -64,7 +73,8 @@ function createServer(options = {}) {
       return;
     }
     const pathname = options.rewrite ? options.rewrite(url.pathname) : url.pathname;
-    const file = resolveFile(roots, pathname);
+    const fromMount = mounted(pathname);
+    const file = fromMount === undefined ? resolveFile(roots, pathname) : fromMount;
     if (!file) {
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found');

@@ -1,0 +1,11 @@
+// Each line is wrong; the test expects the checker to refuse every one.
+import { BaseDirectory, Image, LogicalSize, getCurrentWindow, path } from '../../../client/index.js';
+
+export async function wrong(): Promise<void> {
+  await getCurrentWindow().setSize({ width: 1, height: 2 }); // expect-error
+  await path.resolveDirectory(42, 'x'); // expect-error
+  const n: number = await path.documentDir(); // expect-error
+  await Image.new([0], '1', 1); // expect-error
+  new LogicalSize('a', 1); // expect-error
+  BaseDirectory.Home = 3; // expect-error
+}
