@@ -48,7 +48,7 @@ std::string object_literal(std::string_view message, std::uint32_t index) {
 }  // namespace
 
 std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index) {
-    return run_callback_script(id, object_literal(json, index));
+    return run_callback_script(id, object_literal(json_expression(json), index));
 }
 
 std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index) {
