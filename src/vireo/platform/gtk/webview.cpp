@@ -1,5 +1,7 @@
 #include "vireo/platform/gtk/webview.hpp"
 
+#include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/scripts.hpp"
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk/window.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
@@ -64,7 +66,7 @@ void GtkWebViewImpl::evaluate_script(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-// The relay posts one text: the sender's URL, a line feed, the message.
+// The relay posts one text: the sender's origin, a line feed, the message.
 // Anything else is not from it and is dropped.
 void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data) {
@@ -93,7 +95,10 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_in_world(manager.get(), "ipc",
                                                                          kRelayWorld);
-    add_script(manager.get(), std::string(scripts::kIpcRelay), kRelayWorld);
+    add_script(manager.get(),
+               bridge::fill_template(scripts::kIpcRelay,
+                                     {{"invoke_key", bridge::Json(options.invoke_key).dump()}}),
+               kRelayWorld);
     add_script(manager.get(), std::string(scripts::kIpcShim), nullptr);
     for (const auto& source : options.init_scripts) add_script(manager.get(), source, nullptr);
 
