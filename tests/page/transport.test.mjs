@@ -112,11 +112,12 @@ test('after a failed fetch the message goes to the native handler, and so do lat
   assert.equal(page.warnings.length, 1);
   assert.match(String(page.warnings[0][0]), /falling back/);
   const [message] = page.postedMessages();
-  assert.deepEqual(Object.keys(message).sort(), ['callback', 'cmd', 'error', 'options', 'payload', brand.kInvokeKeyField].sort());
+  // The invoke key is added by the shell's relay, out of the page's sight.
+  assert.deepEqual(Object.keys(message).sort(), ['callback', 'cmd', 'error', 'options', 'payload'].sort());
+  assert.ok(!page.posted[0].includes(INVOKE_KEY), 'the posted text does not hold the invoke key');
   assert.equal(message.cmd, 'plugin:webview|print');
   assert.deepEqual(message.payload, { data: [5, 6] });
   assert.deepEqual(message.options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
-  assert.equal(message[brand.kInvokeKeyField], INVOKE_KEY);
   assert.deepEqual([...internals.callbacks.keys()].sort(), [message.callback, message.error].sort());
   assert.deepEqual(options, { headers: { 'X-A': '1' } }, "the caller's options are not changed");
 
