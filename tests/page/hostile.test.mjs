@@ -1,0 +1,134 @@
+// What a hostile or careless page can do to the bridge's page side: payloads
+// that cannot be written, and listeners that try to read what the shell's
+// relay carries.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import vm from 'node:vm';
+import { JSDOM, VirtualConsole } from 'jsdom';
+import {
+  INVOKE_KEY,
+  TEMPLATE_VALUES,
+  brand,
+  createPage,
+  fillTemplate,
+  installationScripts,
+  ipcResponse,
+  settle,
+  until,
+} from './harness.mjs';
+
+const GTK = new URL('../../src/vireo/platform/gtk/', import.meta.url);
+const gtkScript = (name) => readFileSync(new URL(name, GTK), 'utf8');
+
+test('a payload that cannot be serialised rejects the call and keeps the transport', { timeout: 30000 }, async (t) => {
+  const payloads = [
+    ['a BigInt', (w) => w.eval('({ n: 10n })')],
+    ['a cycle', (w) => w.eval('(() => { const a = {}; a.self = a; return { a }; })()')],
+    ['a throwing serialize hook', (w) => w.eval(`({ ${brand.kToIpcKey}() { throw new Error('no') } })`)],
+  ];
+  for (const [name, make] of payloads) {
+    await t.test(name, async () => {
+      const page = createPage();
+      const { internals, window } = page;
+      const call = internals.invoke('resize_window', make(window));
+      await assert.rejects(call, (reason) => reason instanceof window.Error || reason instanceof Error);
+      await settle();
+      assert.equal(page.fetches.length, 0, 'nothing was sent');
+      assert.deepEqual(page.posted, [], 'no fallback message');
+      assert.deepEqual(page.warnings, [], 'no fallback warning');
+      assert.equal(internals.callbacks.size, 0, 'both callbacks are gone');
+
+      // The transport is still the scheme.
+      const next = internals.invoke('resize_window', { expanded: true });
+      assert.equal(await next, null);
+      assert.equal(page.fetches.length, 1);
+      assert.deepEqual(page.posted, []);
+    });
+  }
+
+  await t.test('after the switch to the fallback, too', async () => {
+    const page = createPage({ answer: () => Promise.reject(new TypeError('Load failed')) });
+    const first = page.internals.invoke('a', 1);
+    await until(() => page.posted.length === 1, 'the fallback message');
+    const rejected = page.internals.invoke('b', page.window.eval('({ n: 1n })'));
+    await assert.rejects(rejected, (reason) => /BigInt/i.test(String(reason)));
+    assert.equal(page.posted.length, 1);
+    const [message] = page.postedMessages();
+    page.window.eval(`window.${brand.kInternals}.runCallback(${message.callback}, 3)`);
+    assert.equal(await first, 3);
+  });
+});
+
+// The page world with the real native-handler shim, and the relay run in a
+// context of its own that shares only the document, as the isolated world
+// does. Every event of the document is watched by page listeners.
+function pageWithRelay({ answer }) {
+  const virtualConsole = new VirtualConsole();
+  const dom = new JSDOM('<!doctype html><html><head></head><body></body></html>', {
+    runScripts: 'outside-only',
+    url: 'https://murmurlet.app/capsule',
+    virtualConsole,
+  });
+  const { window } = dom;
+  const page = { window, delivered: [], seen: [] };
+
+  const isolated = vm.createContext({
+    window: { webkit: { messageHandlers: { ipc: { postMessage: (text) => page.delivered.push(text) } } } },
+    document: window.document,
+    self: { origin: 'https://murmurlet.app' },
+  });
+  vm.runInContext(fillTemplate(gtkScript('ipc_relay.js'), TEMPLATE_VALUES), isolated);
+
+  window.fetch = async () => answer();
+  window.eval(gtkScript('ipc_shim.js'));
+  for (const [, source] of installationScripts()) window.eval(fillTemplate(source, TEMPLATE_VALUES));
+
+  // A page script that captures every custom event before anyone else.
+  const record = (event) => page.seen.push(JSON.stringify({ type: event.type, detail: event.detail }));
+  window.addEventListener('__vireo_ipc_relay__', record, true);
+  window.document.addEventListener('__vireo_ipc_relay__', record, true);
+  page.internals = window[brand.kInternals];
+  return page;
+}
+
+test('the invoke key never reaches a page listener on the fallback', { timeout: 30000 }, async () => {
+  const page = pageWithRelay({ answer: () => Promise.reject(new TypeError('Load failed')) });
+  const call = page.internals.invoke('plugin:webview|print', { text: "it's" }, { headers: { 'X-A': '1' } });
+  await until(() => page.delivered.length === 1, 'the relayed message');
+
+  // The page saw the message it sent itself, without the key.
+  assert.equal(page.seen.length, 2);
+  for (const seen of page.seen) assert.ok(!seen.includes(INVOKE_KEY), `a page listener saw the key: ${seen}`);
+
+  // The shell got the origin, then the message with the key added.
+  const [text] = page.delivered;
+  const feed = text.indexOf('\n');
+  assert.equal(text.slice(0, feed), 'https://murmurlet.app');
+  const message = JSON.parse(text.slice(feed + 1));
+  assert.equal(message[brand.kInvokeKeyField], INVOKE_KEY);
+  assert.equal(message.cmd, 'plugin:webview|print');
+  assert.deepEqual(message.payload, { text: "it's" });
+  assert.deepEqual(message.options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
+
+  page.window.eval(`window.${brand.kInternals}.runCallback(${message.callback}, "done")`);
+  assert.equal(await call, 'done');
+});
+
+test('a hand-made message keeps the key it carries; other texts get none', { timeout: 30000 }, () => {
+  const page = pageWithRelay({ answer: () => ipcResponse() });
+  const forged = JSON.stringify({ cmd: 'resize_window', callback: 1, error: 2, payload: {}, [brand.kInvokeKeyField]: 'guess' });
+  page.window.eval(`window.ipc.postMessage(${JSON.stringify(forged)})`);
+  page.window.eval(`window.ipc.postMessage('not a message')`);
+  page.window.eval(`window.ipc.postMessage('{}')`);
+  page.window.eval(`document.dispatchEvent(new CustomEvent('__vireo_ipc_relay__', { detail: { cmd: 'x' } }))`);
+
+  assert.equal(page.delivered.length, 3, 'a detail that is not text is not relayed');
+  const bodies = page.delivered.map((text) => text.slice(text.indexOf('\n') + 1));
+  // The shell reads the last member of a name: the page's own guess.
+  const keys = [...bodies[0].matchAll(new RegExp(`"${brand.kInvokeKeyField}":"([^"]*)"`, 'g'))].map((m) => m[1]);
+  assert.deepEqual(keys, [INVOKE_KEY, 'guess']);
+  assert.equal(JSON.parse(bodies[0])[brand.kInvokeKeyField], 'guess');
+  assert.equal(bodies[1], 'not a message');
+  assert.equal(bodies[2], '{}');
+});
