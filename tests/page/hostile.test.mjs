@@ -71,7 +71,7 @@ function pageWithRelay({ answer }) {
     virtualConsole,
   });
   const { window } = dom;
-  const page = { window, delivered: [], seen: [] };
+  const page = { window, delivered: [], seen: [], posted: [] };
 
   const isolated = vm.createContext({
     window: { webkit: { messageHandlers: { ipc: { postMessage: (text) => page.delivered.push(text) } } } },
@@ -85,7 +85,10 @@ function pageWithRelay({ answer }) {
   for (const [, source] of installationScripts()) window.eval(fillTemplate(source, TEMPLATE_VALUES));
 
   // A page script that captures every custom event before anyone else.
-  const record = (event) => page.seen.push(JSON.stringify({ type: event.type, detail: event.detail }));
+  const record = (event) => {
+    page.seen.push(JSON.stringify({ type: event.type, detail: event.detail }));
+    if (event.currentTarget === window) page.posted.push(event.detail);
+  };
   window.addEventListener('__vireo_ipc_relay__', record, true);
   window.document.addEventListener('__vireo_ipc_relay__', record, true);
   page.internals = window[brand.kInternals];
@@ -101,12 +104,16 @@ test('the invoke key never reaches a page listener on the fallback', { timeout: 
   assert.equal(page.seen.length, 2);
   for (const seen of page.seen) assert.ok(!seen.includes(INVOKE_KEY), `a page listener saw the key: ${seen}`);
 
-  // The shell got the origin, then the message with the key added.
-  const [text] = page.delivered;
-  const feed = text.indexOf('\n');
-  assert.equal(text.slice(0, feed), 'https://murmurlet.app');
-  const message = JSON.parse(text.slice(feed + 1));
-  assert.equal(message[brand.kInvokeKeyField], INVOKE_KEY);
+  // The shell got the origin, the key, then the message as the page wrote
+  // it (so that the positions in a JSON error still point into the page's
+  // own text).
+  const [origin, key, ...rest] = page.delivered[0].split('\n');
+  assert.equal(origin, 'https://murmurlet.app');
+  assert.equal(key, INVOKE_KEY);
+  const body = rest.join('\n');
+  assert.equal(body, page.posted[0]);
+  const message = JSON.parse(body);
+  assert.equal(message[brand.kInvokeKeyField], undefined);
   assert.equal(message.cmd, 'plugin:webview|print');
   assert.deepEqual(message.payload, { text: "it's" });
   assert.deepEqual(message.options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
@@ -115,20 +122,16 @@ test('the invoke key never reaches a page listener on the fallback', { timeout: 
   assert.equal(await call, 'done');
 });
 
-test('a hand-made message keeps the key it carries; other texts get none', { timeout: 30000 }, () => {
+test('every text is relayed unchanged beside the origin and the key', { timeout: 30000 }, () => {
   const page = pageWithRelay({ answer: () => ipcResponse() });
   const forged = JSON.stringify({ cmd: 'resize_window', callback: 1, error: 2, payload: {}, [brand.kInvokeKeyField]: 'guess' });
   page.window.eval(`window.ipc.postMessage(${JSON.stringify(forged)})`);
-  page.window.eval(`window.ipc.postMessage('not a message')`);
-  page.window.eval(`window.ipc.postMessage('{}')`);
+  page.window.eval(`window.ipc.postMessage('not a message\\nat all')`);
   page.window.eval(`document.dispatchEvent(new CustomEvent('__vireo_ipc_relay__', { detail: { cmd: 'x' } }))`);
 
-  assert.equal(page.delivered.length, 3, 'a detail that is not text is not relayed');
-  const bodies = page.delivered.map((text) => text.slice(text.indexOf('\n') + 1));
-  // The shell reads the last member of a name: the page's own guess.
-  const keys = [...bodies[0].matchAll(new RegExp(`"${brand.kInvokeKeyField}":"([^"]*)"`, 'g'))].map((m) => m[1]);
-  assert.deepEqual(keys, [INVOKE_KEY, 'guess']);
-  assert.equal(JSON.parse(bodies[0])[brand.kInvokeKeyField], 'guess');
-  assert.equal(bodies[1], 'not a message');
-  assert.equal(bodies[2], '{}');
+  assert.equal(page.delivered.length, 2, 'a detail that is not text is not relayed');
+  const prefix = `https://murmurlet.app\n${INVOKE_KEY}\n`;
+  // The shell takes a message's own key over the relay's.
+  assert.equal(page.delivered[0], prefix + forged);
+  assert.equal(page.delivered[1], `${prefix}not a message\nat all`);
 });

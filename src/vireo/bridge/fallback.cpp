@@ -38,7 +38,7 @@ Result<void> read_options(const Json& message, Headers& headers) {
 
 }  // namespace
 
-Result<Invocation> parse_fallback_message(std::string_view text) {
+Result<Invocation> parse_fallback_message(std::string_view text, std::string_view relay_key) {
     auto parsed = text::parse_json(text);
     if (!parsed) return std::move(parsed).error();
     Json& message = *parsed;
@@ -59,9 +59,13 @@ Result<Invocation> parse_fallback_message(std::string_view text) {
     auto options = read_options(message, invocation.headers);
     if (!options) return options.error();
 
-    auto invoke_key = args::field<std::string>(message, brand::kInvokeKeyField);
-    if (!invoke_key) return std::move(invoke_key).error();
-    invocation.invoke_key = std::move(*invoke_key);
+    if (relay_key.empty() || message.contains(brand::kInvokeKeyField)) {
+        auto invoke_key = args::field<std::string>(message, brand::kInvokeKeyField);
+        if (!invoke_key) return std::move(invoke_key).error();
+        invocation.invoke_key = std::move(*invoke_key);
+    } else {
+        invocation.invoke_key = std::string(relay_key);
+    }
 
     auto payload = message.find("payload");
     if (payload == message.end()) return args::missing_field("payload");
@@ -97,9 +101,9 @@ Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string web
 }
 
 FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
-                                        WebViewState state) {
+                                        WebViewState state, std::string_view relay_key) {
     if (state == WebViewState::gone) return FallbackIgnored{};
-    auto invocation = parse_fallback_message(text);
+    auto invocation = parse_fallback_message(text, relay_key);
     if (!invocation) return FallbackScript{json_error_script(invocation.error().message)};
     auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};

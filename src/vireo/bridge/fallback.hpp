@@ -17,8 +17,10 @@ namespace vireo::bridge {
 // Reads the posted text into an Invocation: command, callback ids, payload
 // as the body, `options.headers` as the headers, the invoke key. Origin, web
 // view label and responder are left for the caller. The error is the JSON
-// reader's message.
-Result<Invocation> parse_fallback_message(std::string_view text);
+// reader's message. The invoke key is the message's own field when it has
+// one, `relay_key` otherwise (the key a relay of the shell vouches for);
+// without either the field is missing.
+Result<Invocation> parse_fallback_message(std::string_view text, std::string_view relay_key = {});
 
 // console.error("JSON error: <message>"), the message written as JSON.
 std::string json_error_script(std::string_view reader_message);
@@ -49,6 +51,6 @@ using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, Invocation
 // cannot be classified. The Invocation has its origin set; web view label
 // and responder are the caller's.
 FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
-                                        WebViewState state);
+                                        WebViewState state, std::string_view relay_key = {});
 
 }  // namespace vireo::bridge

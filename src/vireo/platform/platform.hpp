@@ -57,8 +57,9 @@ struct WebViewEvents {
     std::function<void(SchemeRequest, SchemeResponder)> ipc_request;
     // A text posted to the native message handler; `sender_origin` is the
     // serialised origin of the document that posted it (always the main
-    // frame), "null" for an opaque one.
-    std::function<void(std::string text, std::string sender_origin)> ipc_message;
+    // frame), "null" for an opaque one. `relay_key` is the invoke key the
+    // backend's relay added out of the page's sight (empty without one).
+    std::function<void(std::string text, std::string sender_origin, std::string relay_key)> ipc_message;
     std::function<void(SchemeRequest, SchemeResponder)> app_request;
 };
 
@@ -68,8 +69,8 @@ struct WebViewOptions {
     // Installed in order, at document start, in the main frame only.
     std::vector<std::string> init_scripts;
     // This run's invoke key. A backend whose native message handler is
-    // reached through a relay of its own adds it to each message there,
-    // where no page script sees it.
+    // reached through a relay of its own hands it on with each message
+    // (as `relay_key`), where no page script sees it.
     std::string invoke_key;
     const config::WindowConfig* config = nullptr;
     // Names the application's own directories of the default persistent

@@ -105,8 +105,8 @@ Result<void> App::create_window(const config::WindowConfig& config) {
                                        platform::SchemeResponder respond) {
         on_ipc_request(label, std::move(request), std::move(respond));
     };
-    events.ipc_message = [this, label](std::string text, std::string sender) {
-        on_ipc_message(label, std::move(text), std::move(sender));
+    events.ipc_message = [this, label](std::string text, std::string sender, std::string key) {
+        on_ipc_message(label, std::move(text), std::move(sender), std::move(key));
     };
     events.app_request = [this, label](platform::SchemeRequest request,
                                        platform::SchemeResponder respond) {

@@ -120,7 +120,8 @@ public:
     // view labelled `label`.
     void on_ipc_request(const std::string& label, platform::SchemeRequest request,
                         platform::SchemeResponder respond);
-    void on_ipc_message(const std::string& label, std::string text, std::string sender_origin);
+    void on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
+                        std::string relay_key = {});
     void on_app_request(const std::string& label, platform::SchemeRequest request,
                         platform::SchemeResponder respond);
 

@@ -48,9 +48,10 @@ void App::on_ipc_request(const std::string& label, platform::SchemeRequest reque
     dispatch(std::move(invocation));
 }
 
-void App::on_ipc_message(const std::string& label, std::string text, std::string sender_origin) {
+void App::on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
+                         std::string relay_key) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_fallback_message(text, sender_origin, state);
+    auto outcome = bridge::handle_fallback_message(text, sender_origin, state, relay_key);
     if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
         static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
         return;

@@ -34,22 +34,27 @@ TEST(FallbackMessage, BuildsTheInvocation) {
     }
 }
 
-// The shell's relay puts the run's key in as the first member; a key the
-// page wrote into its own text comes later and is the one that counts, so a
-// hand-made message with a guessed key is still judged by that guess.
-TEST(FallbackMessage, TheLastInvokeKeyMemberCounts) {
-    const std::string relayed =
-        R"({"__VIREO_INVOKE_KEY__":"run-key","cmd":"x","callback":1,"error":2,"payload":null})";
-    auto plain = parse_fallback_message(relayed);
-    ASSERT_TRUE(plain) << plain.error().message;
-    EXPECT_EQ(plain->invoke_key, "run-key");
+// The shell's relay hands on the run's key beside the message; it counts
+// only for a message without a key of its own, so a hand-made message with
+// a guessed key is judged by that guess.
+TEST(FallbackMessage, TheRelayKeyCountsOnlyForAMessageWithoutOne) {
+    const std::string bare = R"({"cmd":"x","callback":1,"error":2,"payload":null})";
+    auto relayed = parse_fallback_message(bare, "run-key");
+    ASSERT_TRUE(relayed) << relayed.error().message;
+    EXPECT_EQ(relayed->invoke_key, "run-key");
 
-    const std::string forged =
-        R"({"__VIREO_INVOKE_KEY__":"run-key","cmd":"x","callback":1,"error":2,"payload":null,)"
-        R"("__VIREO_INVOKE_KEY__":"guess"})";
-    auto guessed = parse_fallback_message(forged);
+    auto guessed = parse_fallback_message(
+        R"({"cmd":"x","callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"guess"})", "run-key");
     ASSERT_TRUE(guessed) << guessed.error().message;
     EXPECT_EQ(guessed->invoke_key, "guess");
+
+    auto wrong_type = parse_fallback_message(
+        R"({"cmd":"x","callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":5})", "run-key");
+    EXPECT_FALSE(wrong_type);
+
+    auto none = parse_fallback_message(bare);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message, "missing field `__VIREO_INVOKE_KEY__`");
 }
 
 TEST(FallbackMessage, ReaderMessages) {

@@ -4,21 +4,16 @@
 // invoke key, which no page-visible event or object ever holds.
 (() => {
   const handler = window.webkit.messageHandlers.ipc;
-  // Put in as the first member: a member of that name that the page wrote
-  // itself comes later and wins, so a hand-made message is judged by the key
-  // it carries (which the page cannot know).
-  const keyMember = '{"__VIREO_INVOKE_KEY__":' + JSON.stringify(__TEMPLATE_invoke_key__) + ',';
+  const key = String(__TEMPLATE_invoke_key__);
   document.addEventListener('__vireo_ipc_relay__', (event) => {
-    let message = event.detail;
+    const message = event.detail;
     if (typeof message !== 'string') return;
-    // A message is a JSON object with members; anything else goes as it
-    // came, without the key, and is refused by the shell.
-    if (message.length > 2 && message.charCodeAt(0) === 0x7b) {
-      message = keyMember + message.slice(1);
-    }
-    // One text: the origin, a line feed, the message. The document's real
-    // origin, not its URL: a sandboxed document of any address has the
-    // opaque origin "null". A serialised origin never holds a line feed.
-    handler.postMessage(String(self.origin) + '\n' + message);
+    // One text: the origin, a line feed, the key, a line feed, the message.
+    // The document's real origin, not its URL: a sandboxed document of any
+    // address has the opaque origin "null". Neither a serialised origin nor
+    // the key holds a line feed. The shell takes this key only for a message
+    // that carries none of its own, so a hand-made message is judged by the
+    // key it carries (which the page cannot know).
+    handler.postMessage(String(self.origin) + '\n' + key + '\n' + message);
   }, true);
 })();
