@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "vireo/bridge/ipc_request.hpp"
 #include "vireo/bridge/media_type.hpp"
@@ -58,9 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(again->to_string() == type->to_string());
     }
 
-    auto outcome = handle_ipc_request(read_request(input), WebViewState::alive);
+    // The request's own key, when it has one, so that the parse goes on to
+    // the body; without one the key cannot match.
+    IpcRequest request = read_request(input);
+    const std::string* own_key = request.headers.find("Vireo-Invoke-Key");
+    const std::string key = own_key ? *own_key : std::string();
+    auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, key);
+    if (std::holds_alternative<IpcDropped>(outcome)) return 0;
     if (auto* answer = std::get_if<HttpAnswer>(&outcome)) {
-        check(answer->status == 500);
+        check(answer->status == 500 || answer->status == 413);
         check(answer->header("Access-Control-Allow-Origin") != nullptr);
         return 0;
     }

@@ -140,7 +140,7 @@ export function createPage({
   ...options
 } = {}) {
   const virtualConsole = new VirtualConsole();
-  const page = { fetches: [], posted: [], senders: [], warnings: [], errors: [], answer };
+  const page = { fetches: [], posted: [], senders: [], relayKeys: [], warnings: [], errors: [], answer };
   virtualConsole.on('warn', (...args) => page.warnings.push(args));
   virtualConsole.on('error', (...args) => page.errors.push(args));
   const dom = new JSDOM(html, { runScripts: 'outside-only', url: PAGE_URL, virtualConsole });
@@ -161,15 +161,19 @@ export function createPage({
   // The isolated world: its own globals, the page's document and location,
   // and the native handler that only it can reach.
   const handler = {
+    // The relay posts one text: the document's origin, the invoke key and
+    // the page's message, each of the first two ended by a line feed.
     postMessage(text) {
-      const cut = text.indexOf('\n');
-      page.senders.push(text.slice(0, cut));
-      const message = text.slice(cut + 1);
-      page.posted.push(message);
+      const first = text.indexOf('\n');
+      const second = text.indexOf('\n', first + 1);
+      page.senders.push(text.slice(0, first));
+      page.relayKeys.push(text.slice(first + 1, second));
+      page.posted.push(text.slice(second + 1));
     },
   };
   const isolated = vm.createContext({
     window: { webkit: { messageHandlers: { ipc: handler } } },
+    self: { get origin() { return window.origin; } },
     document: window.document,
     location: window.location,
   });

@@ -112,11 +112,12 @@ test('after a failed fetch the message goes to the native handler, and so do lat
   assert.equal(page.warnings.length, 1);
   assert.match(String(page.warnings[0][0]), /falling back/);
   const [message] = page.postedMessages();
-  assert.deepEqual(Object.keys(message).sort(), ['callback', 'cmd', 'error', 'options', 'payload', brand.kInvokeKeyField].sort());
+  // The invoke key is added by the shell's relay, out of the page's sight.
+  assert.deepEqual(Object.keys(message).sort(), ['callback', 'cmd', 'error', 'options', 'payload'].sort());
+  assert.ok(!page.posted[0].includes(INVOKE_KEY), 'the posted text does not hold the invoke key');
   assert.equal(message.cmd, 'plugin:webview|print');
   assert.deepEqual(message.payload, { data: [5, 6] });
   assert.deepEqual(message.options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
-  assert.equal(message[brand.kInvokeKeyField], INVOKE_KEY);
   assert.deepEqual([...internals.callbacks.keys()].sort(), [message.callback, message.error].sort());
   assert.deepEqual(options, { headers: { 'X-A': '1' } }, "the caller's options are not changed");
 
@@ -136,19 +137,21 @@ test('after a failed fetch the message goes to the native handler, and so do lat
   window.eval(`window.${brand.kInternals}.runCallback(${later.error}, "Command resize_window not allowed by ACL")`);
   await assert.rejects(second, (reason) => reason === 'Command resize_window not allowed by ACL');
   assert.equal(internals.callbacks.size, 0);
-  // The relay sends the URL of the document with each message.
-  assert.deepEqual(page.senders, [PAGE_URL, PAGE_URL]);
+  // The relay sends the origin of the document, and the key, with each message.
+  assert.deepEqual(page.senders, [new URL(PAGE_URL).origin, new URL(PAGE_URL).origin]);
+  assert.deepEqual(page.relayKeys, [INVOKE_KEY, INVOKE_KEY]);
 });
 
-test('page code never reads the invoke key of a fallback message', {
-  todo: 'the shim hands each message to the relay as a DOM event that page listeners see too',
-}, async () => {
+test('page code never reads the invoke key of a fallback message', async () => {
   const page = createPage({ answer: blocked });
   page.window.eval(`window.overheard = [];
     document.addEventListener('__vireo_ipc_relay__', (event) => overheard.push(String(event.detail)));`);
   page.internals.invoke('resize_window');
   await until(() => page.posted.length === 1, 'the fallback message');
-  assert.equal(page.posted[0].includes(INVOKE_KEY), true);
+  // The shell gets the key from the relay, beside the message...
+  assert.deepEqual(page.relayKeys, [INVOKE_KEY]);
+  // ...and no page listener ever sees it.
+  assert.equal(page.window.overheard.length, 1);
   assert.deepEqual([...page.window.overheard].filter((text) => text.includes(INVOKE_KEY)), []);
 });
 

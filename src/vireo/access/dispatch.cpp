@@ -7,6 +7,7 @@
 #include "vireo/access/origin.hpp"
 #include "vireo/base/stderr_line.hpp"
 #include "vireo/brand.hpp"
+#include "vireo/bridge/ipc_request.hpp"
 
 namespace vireo::access {
 
@@ -28,17 +29,33 @@ std::string command_not_found_text(std::string_view name) {
 
 }  // namespace
 
-bool invoke_key_matches(std::string_view expected, std::string_view given) {
-    // Every byte of the expected key is looked at whatever the bytes before
-    // it were, so the time taken says nothing about how much of a guess was
-    // right.
-    unsigned diff = expected.size() == given.size() ? 0u : 1u;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto e = static_cast<unsigned char>(expected[i]);
-        const auto g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0u;
-        diff |= static_cast<unsigned>(e ^ g);
+InvokeKeyMismatchLog::InvokeKeyMismatchLog(DiagnosticSink sink, Clock clock)
+    : sink_(std::move(sink)), clock_(std::move(clock)) {}
+
+std::string InvokeKeyMismatchLog::line(std::uint64_t count) {
+    if (count == 1) return std::string(kInvokeKeyMismatchLine);
+    return "invoke key mismatch: " + std::to_string(count) + " invocations were dropped without an answer";
+}
+
+void InvokeKeyMismatchLog::dropped() {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        ++pending_;
+        const auto now = clock_();
+        if (last_line_ && now - *last_line_ < kInterval) return;
+        last_line_ = now;
+        text = line(std::exchange(pending_, 0));
     }
-    return diff == 0;
+    if (sink_) {
+        sink_(text);
+    } else {
+        write_stderr_line(text);
+    }
+}
+
+bool invoke_key_matches(std::string_view expected, std::string_view given) {
+    return bridge::invoke_key_matches(expected, given);
 }
 
 SplitKey split_command_key(std::string_view key) {
@@ -61,7 +78,9 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
     const OriginKind origin = classify_origin(invocation.origin, env.base_url, env.extra_schemes);
 
     if (!invoke_key_matches(env.invoke_key, invocation.invoke_key)) {
-        if (env.diagnostics) {
+        if (env.mismatch_log) {
+            env.mismatch_log->dropped();
+        } else if (env.diagnostics) {
             env.diagnostics(kInvokeKeyMismatchLine);
         } else {
             write_stderr_line(kInvokeKeyMismatchLine);

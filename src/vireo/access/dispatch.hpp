@@ -3,7 +3,10 @@
 // access tables, and the hand-over to the command group or the application's
 // router.
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +41,35 @@ using WindowOfWebview = std::function<std::optional<std::string>(std::string_vie
 // Receives one diagnostic line, without its line end.
 using DiagnosticSink = std::function<void(std::string_view line)>;
 
+// The line written when an invocation carries the wrong invoke key. It names
+// neither key.
+inline constexpr std::string_view kInvokeKeyMismatchLine =
+    "invoke key mismatch: an invocation was dropped without an answer";
+
+// Reports invocations dropped for a wrong invoke key, one line per burst
+// rather than one per invocation: the first drop is reported at once; drops
+// within a second of the last line are counted, and the next drop a second
+// or more after it writes one line with that count (itself included).
+// Usable from any thread.
+class InvokeKeyMismatchLog {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // `sink` empty: standard error.
+    explicit InvokeKeyMismatchLog(DiagnosticSink sink = {}, Clock clock = &std::chrono::steady_clock::now);
+    void dropped();
+
+    static constexpr std::chrono::seconds kInterval{1};
+    // The line for `count` drops: kInvokeKeyMismatchLine for one.
+    static std::string line(std::uint64_t count);
+
+private:
+    DiagnosticSink sink_;
+    Clock clock_;
+    std::mutex mutex_;
+    std::optional<std::chrono::steady_clock::time_point> last_line_;
+    std::uint64_t pending_ = 0;
+};
+
 struct DispatchEnvironment {
     std::string_view invoke_key;  // this run's key
     const Authority& authority;
@@ -47,6 +79,9 @@ struct DispatchEnvironment {
     GroupLookup find_group;
     Router router;
     DiagnosticSink diagnostics;  // empty: standard error
+    // When set, wrong-key drops are reported here instead of one line each
+    // to `diagnostics`.
+    InvokeKeyMismatchLog* mismatch_log = nullptr;
 };
 
 enum class DispatchOutcome {
@@ -56,11 +91,6 @@ enum class DispatchOutcome {
     CommandNotFound,  // "Command {name} not found"
     HandedOver,       // a handler took the invocation
 };
-
-// The line written when an invocation carries the wrong invoke key. It names
-// neither key.
-inline constexpr std::string_view kInvokeKeyMismatchLine =
-    "invoke key mismatch: an invocation was dropped without an answer";
 
 // Compares invoke keys in time that depends only on their lengths.
 bool invoke_key_matches(std::string_view expected, std::string_view given);

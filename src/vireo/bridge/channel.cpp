@@ -48,7 +48,7 @@ std::string object_literal(std::string_view message, std::uint32_t index) {
 }  // namespace
 
 std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index) {
-    return run_callback_script(id, object_literal(json, index));
+    return run_callback_script(id, object_literal(json_expression(json), index));
 }
 
 std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index) {
@@ -100,7 +100,7 @@ struct Channel::State {
     // The channel is released: tell the page how many messages there were.
     ~State() {
         if (!context.evaluate) return;
-        (void)context.evaluate(webview_label, channel_end_script(id, next_index.load()),
+        (void)context.evaluate(webview_label, reader.origin, channel_end_script(id, next_index.load()),
                                ScriptDelivery::joined);
     }
 
@@ -108,14 +108,14 @@ struct Channel::State {
     State& operator=(const State&) = delete;
 
     Result<void> deliver_direct(std::string script) {
-        return context.evaluate(webview_label, std::move(script), ScriptDelivery::joined);
+        return context.evaluate(webview_label, reader.origin, std::move(script), ScriptDelivery::joined);
     }
 
     // Parks the data and lets the page fetch it; the entry is dropped again
     // when the script cannot run, as nobody could fetch it then.
     Result<void> deliver_parked(ChannelData data, std::uint32_t index) {
         std::uint32_t data_id = context.queue->push(std::move(data), reader);
-        auto result = context.evaluate(webview_label, channel_fetch_script(id, data_id, index),
+        auto result = context.evaluate(webview_label, reader.origin, channel_fetch_script(id, data_id, index),
                                        ScriptDelivery::alone);
         if (!result) context.queue->take(data_id, reader);
         return result;
@@ -162,7 +162,7 @@ Result<void> Channel::send_bytes(Bytes bytes) {
 Result<Channel> channel_argument(std::string_view command, const Invocation& invocation,
                                  std::string_view key, ChannelContext context) {
     return channel_argument(command, invocation.body, key, std::move(context), invocation.webview_label,
-                            invocation.origin.origin());
+                            page_origin(invocation.origin));
 }
 
 Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,

@@ -41,7 +41,7 @@ using ChannelData = std::variant<JsonText, Bytes>;
 // an entry; only its reader gets it.
 struct ChannelReader {
     std::string webview_label;
-    std::string origin;  // serialised origin of the page
+    std::string origin;  // origin of the page, as page_origin writes it
     bool operator==(const ChannelReader&) const = default;
 };
 
@@ -67,9 +67,10 @@ private:
     std::unordered_map<std::uint32_t, Entry> entries_;
 };
 
-// What a channel needs of the shell.
+// What a channel needs of the shell. Its scripts are bound to the origin of
+// the page that opened it.
 struct ChannelContext {
-    ScriptEvaluator evaluate;
+    BoundScriptEvaluator evaluate;
     std::shared_ptr<ChannelDataQueue> queue;
 };
 
@@ -89,8 +90,9 @@ struct ChannelId {
 // message is sent when the last copy goes. Usable from any thread.
 class Channel {
 public:
-    // `origin` is the serialised origin of the page that opened the channel:
-    // only that page may fetch its large messages.
+    // `origin` is the origin of the page that opened the channel (as
+    // page_origin writes it): only that page gets its messages and may fetch
+    // its large ones.
     Channel(ChannelContext context, std::string webview_label, std::uint32_t id, std::string origin);
 
     std::uint32_t id() const;

@@ -38,7 +38,7 @@ Result<void> read_options(const Json& message, Headers& headers) {
 
 }  // namespace
 
-Result<Invocation> parse_fallback_message(std::string_view text) {
+Result<Invocation> parse_fallback_message(std::string_view text, std::string_view relay_key) {
     auto parsed = text::parse_json(text);
     if (!parsed) return std::move(parsed).error();
     Json& message = *parsed;
@@ -59,9 +59,13 @@ Result<Invocation> parse_fallback_message(std::string_view text) {
     auto options = read_options(message, invocation.headers);
     if (!options) return options.error();
 
-    auto invoke_key = args::field<std::string>(message, brand::kInvokeKeyField);
-    if (!invoke_key) return std::move(invoke_key).error();
-    invocation.invoke_key = std::move(*invoke_key);
+    if (relay_key.empty() || message.contains(brand::kInvokeKeyField)) {
+        auto invoke_key = args::field<std::string>(message, brand::kInvokeKeyField);
+        if (!invoke_key) return std::move(invoke_key).error();
+        invocation.invoke_key = std::move(*invoke_key);
+    } else {
+        invocation.invoke_key = std::string(relay_key);
+    }
 
     auto payload = message.find("payload");
     if (payload == message.end()) return args::missing_field("payload");
@@ -86,20 +90,22 @@ std::string fallback_answer_script(const Response& response, std::uint32_t callb
     return callback_script(error, response.json);
 }
 
-Responder make_fallback_responder(ScriptEvaluator evaluate, std::string webview_label, std::uint32_t callback,
-                                  std::uint32_t error) {
-    return Responder([evaluate = std::move(evaluate), label = std::move(webview_label), callback,
-                      error](Response response) {
+Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label, std::string origin,
+                                  std::uint32_t callback, std::uint32_t error) {
+    return Responder([evaluate = std::move(evaluate), label = std::move(webview_label),
+                      origin = std::move(origin), callback, error](Response response) {
         // The page has no one to tell if this fails: its web view is gone.
-        (void)evaluate(label, fallback_answer_script(response, callback, error), ScriptDelivery::joined);
+        (void)evaluate(label, origin, fallback_answer_script(response, callback, error),
+                       ScriptDelivery::joined);
     });
 }
 
-FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_url, WebViewState state) {
+FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
+                                        WebViewState state, std::string_view relay_key) {
     if (state == WebViewState::gone) return FallbackIgnored{};
-    auto invocation = parse_fallback_message(text);
+    auto invocation = parse_fallback_message(text, relay_key);
     if (!invocation) return FallbackScript{json_error_script(invocation.error().message)};
-    auto origin = url::parse(sender_url);
+    auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};
     invocation->origin = std::move(*origin);
     return std::move(invocation).value();

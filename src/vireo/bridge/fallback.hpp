@@ -17,8 +17,10 @@ namespace vireo::bridge {
 // Reads the posted text into an Invocation: command, callback ids, payload
 // as the body, `options.headers` as the headers, the invoke key. Origin, web
 // view label and responder are left for the caller. The error is the JSON
-// reader's message.
-Result<Invocation> parse_fallback_message(std::string_view text);
+// reader's message. The invoke key is the message's own field when it has
+// one, `relay_key` otherwise (the key a relay of the shell vouches for);
+// without either the field is missing.
+Result<Invocation> parse_fallback_message(std::string_view text, std::string_view relay_key = {});
 
 // console.error("JSON error: <message>"), the message written as JSON.
 std::string json_error_script(std::string_view reader_message);
@@ -28,10 +30,12 @@ std::string json_error_script(std::string_view reader_message);
 // for a failure.
 std::string fallback_answer_script(const Response& response, std::uint32_t callback, std::uint32_t error);
 
-// A responder that evaluates fallback_answer_script in the web view. The
-// outcome of the evaluation is not awaited.
-Responder make_fallback_responder(ScriptEvaluator evaluate, std::string webview_label, std::uint32_t callback,
-                                  std::uint32_t error);
+// A responder that evaluates fallback_answer_script in the web view, bound
+// to `origin`, the origin of the page that asked (as page_origin writes it):
+// a page of another origin shown by then never gets the answer. The outcome
+// of the evaluation is not awaited.
+Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label, std::string origin,
+                                  std::uint32_t callback, std::uint32_t error);
 
 // What to do with one posted message.
 struct FallbackIgnored {};
@@ -40,10 +44,13 @@ struct FallbackScript {
 };
 using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, Invocation>;
 
-// Everything up to authorization. `sender_url` is the URL of the document
-// that posted the message; a message whose sender URL does not parse is
-// ignored, as its origin cannot be classified. The Invocation has its origin
-// set; web view label and responder are the caller's.
-FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_url, WebViewState state);
+// Everything up to authorization. `sender_origin` is the serialised origin
+// of the document that posted the message, not its URL: a sandboxed document
+// keeps the URL it was served from but has an opaque origin. A message whose
+// sender origin does not parse ("null" among them) is ignored, as its origin
+// cannot be classified. The Invocation has its origin set; web view label
+// and responder are the caller's.
+FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
+                                        WebViewState state, std::string_view relay_key = {});
 
 }  // namespace vireo::bridge

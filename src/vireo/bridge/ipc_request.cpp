@@ -1,5 +1,6 @@
 #include "vireo/bridge/ipc_request.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "vireo/brand.hpp"
@@ -79,7 +80,11 @@ std::optional<HttpAnswer> answer_before_parse(std::string_view method, WebViewSt
     return std::nullopt;
 }
 
-Result<Invocation> parse_ipc_request(IpcRequest request) {
+namespace {
+
+// Everything but the body, in the order of the failure texts; the content
+// type is kept for the body.
+Result<Invocation> parse_head(IpcRequest& request, MediaType& content_type) {
     Invocation invocation;
 
     std::string_view path = request.path;
@@ -87,7 +92,7 @@ Result<Invocation> parse_ipc_request(IpcRequest request) {
     invocation.command = text::percent_decode_lossy(path);
 
     // A value that cannot be read as text counts as no header at all.
-    MediaType content_type{"application", "octet-stream", {}};
+    content_type = MediaType{"application", "octet-stream", {}};
     if (const std::string* value = request.headers.find("Content-Type");
         value != nullptr && text::is_visible_ascii(*value)) {
         auto parsed = parse_media_type(*value);
@@ -112,23 +117,61 @@ Result<Invocation> parse_ipc_request(IpcRequest request) {
     auto error = callback_header(request.headers, brand::kErrorHeader, "error");
     if (!error) return std::move(error).error();
     invocation.error = *error;
+    return invocation;
+}
 
+Result<void> parse_body(Bytes body, const MediaType& content_type, Invocation& invocation) {
     if (content_type.is(kOctetStream)) {
-        invocation.body = std::move(request.body);
+        invocation.body = std::move(body);
     } else if (content_type.is(kJson)) {
-        if (request.body.empty()) {
+        if (body.empty()) {
             invocation.body = Json::object();
         } else {
-            auto body = text::parse_json(
-                {reinterpret_cast<const char*>(request.body.data()), request.body.size()});
-            if (!body) return std::move(body).error();
-            invocation.body = std::move(*body);
+            auto value = text::parse_json({reinterpret_cast<const char*>(body.data()), body.size()});
+            if (!value) return std::move(value).error();
+            invocation.body = std::move(*value);
         }
     } else {
         return make_error(concat({"content type ", content_type.to_string(), " is not implemented"}));
     }
+    return {};
+}
 
-    invocation.headers = std::move(request.headers);
+}  // namespace
+
+BodyRead read_body(const BodyReader& read, std::size_t limit, Bytes& body) {
+    // Small bodies are the rule; large ones grow the buffer by doubling, and
+    // one byte past the limit is enough to know it is too large.
+    constexpr std::size_t kChunk = 64 * 1024;
+    body.clear();
+    if (!read) return BodyRead::complete;
+    std::size_t used = 0;
+    while (true) {
+        const std::size_t wanted = std::min(std::max(used + kChunk, used * 2), limit + 1);
+        body.resize(wanted);
+        auto got = read(body.data() + used, wanted - used);
+        if (!got) {
+            body.clear();
+            return BodyRead::unreadable;
+        }
+        used += *got;
+        if (used > limit) {
+            body.clear();
+            return BodyRead::too_large;
+        }
+        if (*got == 0) break;
+    }
+    body.resize(used);
+    return BodyRead::complete;
+}
+
+Result<Invocation> parse_ipc_request(IpcRequest request) {
+    MediaType content_type;
+    auto invocation = parse_head(request, content_type);
+    if (!invocation) return invocation;
+    auto body = parse_body(std::move(request.body), content_type, *invocation);
+    if (!body) return body.error();
+    invocation->headers = std::move(request.headers);
     return invocation;
 }
 
@@ -157,10 +200,31 @@ HttpAnswer answer_for(Response response) {
     return answer;
 }
 
-IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state) {
+IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state, std::string_view invoke_key,
+                              std::size_t body_limit) {
     if (auto early = answer_before_parse(request.method, state)) return std::move(*early);
-    auto invocation = parse_ipc_request(std::move(request));
+    MediaType content_type;
+    auto invocation = parse_head(request, content_type);
     if (!invocation) return failure_answer(invocation.error().message);
+    // Before the body is read: a caller without the key costs no more than
+    // its headers.
+    if (!invoke_key_matches(invoke_key, invocation->invoke_key)) return IpcDropped{};
+
+    Bytes body = std::move(request.body);
+    if (request.read_body) {
+        switch (read_body(request.read_body, body_limit, body)) {
+            case BodyRead::complete: break;
+            case BodyRead::too_large:
+                return text_answer(413, concat({"request body is larger than ", std::to_string(body_limit),
+                                                " bytes"}));
+            case BodyRead::unreadable: return failure_answer("failed to read the request body");
+        }
+    } else if (body.size() > body_limit) {
+        return text_answer(413, concat({"request body is larger than ", std::to_string(body_limit), " bytes"}));
+    }
+    auto parsed = parse_body(std::move(body), content_type, *invocation);
+    if (!parsed) return failure_answer(parsed.error().message);
+    invocation->headers = std::move(request.headers);
     return std::move(invocation).value();
 }
 

@@ -4,6 +4,8 @@
 // HTTP-style answer. Nothing here knows the toolkit; the backend converts its
 // request and answer types to and from these.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,12 +19,33 @@
 
 namespace vireo::bridge {
 
+// Reads up to `size` bytes of a request body into `into`; 0 at its end.
+// Fails when the body cannot be read.
+using BodyReader = std::function<Result<std::size_t>(std::uint8_t* into, std::size_t size)>;
+
+// The largest request body the scheme takes: it is read on the main thread
+// and parsed there, so a page must not make it read without end. A binary
+// echo of 10 MiB, or its JSON form as an array of numbers (up to four bytes
+// each), fits.
+inline constexpr std::size_t kIpcBodyLimit = 64 * 1024 * 1024;
+
 struct IpcRequest {
     std::string method;
     std::string path;  // as the engine gives it: percent-encoded, no query
     Headers headers;
+    // The body, read only when the invocation gets that far; `body` when
+    // there is no reader.
+    BodyReader read_body;
     Bytes body;
 };
+
+// How reading a body ended.
+enum class BodyRead { complete, too_large, unreadable };
+
+// Reads the whole body through `read`, stopping as soon as it holds more
+// than `limit` bytes; the buffer grows with what arrives, never beyond the
+// limit and one chunk.
+BodyRead read_body(const BodyReader& read, std::size_t limit, Bytes& body);
 
 struct HttpAnswer {
     int status = 200;
@@ -47,7 +70,8 @@ std::optional<HttpAnswer> answer_before_parse(std::string_view method, WebViewSt
 
 // Reads a POST into an Invocation (without web view label and responder,
 // which the caller sets), stopping at the first failure; the error is the
-// text the page receives.
+// text the page receives. The body is `request.body` (the reader is not
+// used).
 Result<Invocation> parse_ipc_request(IpcRequest request);
 
 // Status 500, text/plain, the message as body.
@@ -56,10 +80,33 @@ HttpAnswer failure_answer(std::string_view message);
 // The status 200 answer for a handler's response.
 HttpAnswer answer_for(Response response);
 
-// Everything up to authorization: either an answer to send now, or an
-// Invocation to authorize and dispatch.
-using IpcOutcome = std::variant<HttpAnswer, Invocation>;
-IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state);
+// A request whose invoke key is not this run's: it gets no answer at all, and
+// its body was never read.
+struct IpcDropped {};
+
+// Everything up to authorization: an answer to send now, a request to drop,
+// or an Invocation to authorize and dispatch. The headers are read first,
+// then the invoke key is compared with `invoke_key`, and only a request that
+// carries the right one has its body read (up to `body_limit` bytes; a larger
+// one is answered 413) and parsed. A request with a wrong key and a body that
+// would not parse is therefore dropped, not answered with the parse failure.
+using IpcOutcome = std::variant<HttpAnswer, Invocation, IpcDropped>;
+IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state, std::string_view invoke_key,
+                              std::size_t body_limit = kIpcBodyLimit);
+
+// Whether the invoke key `given` is `expected`, in time that depends only on
+// their lengths: every byte of the expected key is looked at whatever the
+// bytes before it were, so the time taken says nothing about how much of a
+// guess was right.
+inline bool invoke_key_matches(std::string_view expected, std::string_view given) {
+    unsigned diff = expected.size() == given.size() ? 0u : 1u;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto e = static_cast<unsigned char>(expected[i]);
+        const auto g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0u;
+        diff |= static_cast<unsigned>(e ^ g);
+    }
+    return diff == 0;
+}
 
 // A responder that turns the response into its answer and hands it to
 // `send` (from whichever thread responds).

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vireo/base/result.hpp"
+#include "vireo/url/url.hpp"
 
 namespace vireo::bridge {
 
@@ -26,5 +27,20 @@ enum class ScriptDelivery {
 // reported.
 using ScriptEvaluator =
     std::function<Result<void>(std::string_view webview_label, std::string script, ScriptDelivery delivery)>;
+
+// The same for a script meant for one page: it runs only if, when its turn
+// comes on the main thread, the web view still shows a document of `origin`
+// (as page_origin writes it). A script for a page that the web view has left
+// for one of another origin is dropped, which is not a failure; a reload of
+// the same origin still gets it (and the page then warns about an unknown
+// callback). Answers, channel messages and event deliveries go this way.
+using BoundScriptEvaluator = std::function<Result<void>(
+    std::string_view webview_label, std::string_view origin, std::string script, ScriptDelivery delivery)>;
+
+// The origin a bound script is meant for, from the URL of a page or the
+// origin of a call: the serialised origin for a tuple origin; scheme, host
+// and port for a URL of another scheme with a host (the application scheme's
+// pages); "" (which no page matches) for anything else.
+std::string page_origin(const url::Url& url);
 
 }  // namespace vireo::bridge

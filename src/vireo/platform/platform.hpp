@@ -31,6 +31,10 @@ struct SchemeRequest {
     std::string path;  // still percent-encoded, no query
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::uint8_t> body;
+    // Set instead of `body` when the backend leaves the body unread until
+    // the shell asks for it: reads up to `size` bytes into `into`, 0 at the
+    // end. Main thread only, while the request is being handled.
+    std::function<Result<std::size_t>(std::uint8_t* into, std::size_t size)> read_body;
 };
 
 struct SchemeResponse {
@@ -73,9 +77,11 @@ struct FileDrag {
 
 struct WebViewEvents {
     std::function<void(SchemeRequest, SchemeResponder)> ipc_request;
-    // A text posted to the native message handler; `sender_url` is the URL
-    // of the document that posted it (always the main frame).
-    std::function<void(std::string text, std::string sender_url)> ipc_message;
+    // A text posted to the native message handler; `sender_origin` is the
+    // serialised origin of the document that posted it (always the main
+    // frame), "null" for an opaque one. `relay_key` is the invoke key the
+    // backend's relay added out of the page's sight (empty without one).
+    std::function<void(std::string text, std::string sender_origin, std::string relay_key)> ipc_message;
     std::function<void(SchemeRequest, SchemeResponder)> app_request;
     // Files dragged over the view. Drags that carry no files stay with the
     // page (its own drag and drop).
@@ -90,6 +96,10 @@ struct WebViewOptions {
     std::string url;
     // Installed in order, at document start, in the main frame only.
     std::vector<std::string> init_scripts;
+    // This run's invoke key. A backend whose native message handler is
+    // reached through a relay of its own hands it on with each message
+    // (as `relay_key`), where no page script sees it.
+    std::string invoke_key;
     const config::WindowConfig* config = nullptr;
     // Names the application's own directories of the default persistent
     // data store (cookies and local storage), unless the record gives a

@@ -19,8 +19,9 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
       invoke_key_(std::move(invoke_key)), handler_(std::move(handler)),
       base_url_(config::base_url(context_.config.build)),
       channel_queue_(std::make_shared<bridge::ChannelDataQueue>()),
-      scripts_(*platform_, [this](std::string_view label, const std::string& script) {
-          return evaluate_now(label, script);
+      scripts_(*platform_, [this](std::string_view label, std::string_view origin,
+                                  const std::string& script) {
+          return evaluate_now(label, origin, script);
       }),
       menus_(std::make_unique<MenuHost>(*platform_, [this](std::string_view label) -> platform::Window* {
           WindowEntry* entry = find(label);
@@ -39,7 +40,7 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
                        if (command != "fetch") return false;
                        // Only the page that opened a channel may take its data.
                        const bridge::ChannelReader reader{invocation.webview_label,
-                                                          invocation.origin.origin()};
+                                                          bridge::page_origin(invocation.origin)};
                        invocation.responder.respond(
                            bridge::fetch_channel_data(invocation.headers, *queue, reader));
                        return true;
@@ -107,14 +108,15 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     // release build never swaps the real devices out.
     options.mock_capture_devices =
         context_.config.build.development && std::getenv(kMockCaptureVariable) != nullptr;
+    options.invoke_key = invoke_key_;
 
     platform::WebViewEvents events;
     events.ipc_request = [this, label](platform::SchemeRequest request,
                                        platform::SchemeResponder respond) {
         on_ipc_request(label, std::move(request), std::move(respond));
     };
-    events.ipc_message = [this, label](std::string text, std::string sender) {
-        on_ipc_message(label, std::move(text), std::move(sender));
+    events.ipc_message = [this, label](std::string text, std::string sender, std::string key) {
+        on_ipc_message(label, std::move(text), std::move(sender), std::move(key));
     };
     events.app_request = [this, label](platform::SchemeRequest request,
                                        platform::SchemeResponder respond) {
@@ -202,16 +204,28 @@ bool App::media_allowed(const std::string& origin_url) const {
 }
 
 void App::emit_shell(const bridge::ShellEmit& emit) {
-    static_cast<void>(listeners_.emit(emit.name, emit.filter, emit.payload, channel_context().evaluate));
+    static_cast<void>(listeners_.emit(emit.name, emit.filter, emit.payload, event_evaluator()));
+}
+
+bridge::ScriptEvaluator App::event_evaluator() {
+    // Listeners are kept per web view, not per document: a delivery reaches
+    // whatever document the web view shows, whose own registry decides which
+    // handlers it has.
+    return [this](std::string_view label, std::string script, bridge::ScriptDelivery delivery) -> Result<void> {
+        if (!evaluate_bridge_script(label, std::move(script), delivery)) {
+            return make_error("web view `" + std::string(label) + "` not found");
+        }
+        return {};
+    };
 }
 
 Result<void> App::emit(const bridge::EventName& event, const bridge::EventPayload& payload) {
-    return listeners_.emit(event, bridge::EventFilter::everyone(), payload, channel_context().evaluate);
+    return listeners_.emit(event, bridge::EventFilter::everyone(), payload, event_evaluator());
 }
 
 Result<void> App::emit_to(const bridge::EventTarget& target, const bridge::EventName& event,
                           const bridge::EventPayload& payload) {
-    return listeners_.emit(event, bridge::EventFilter::to(target), payload, channel_context().evaluate);
+    return listeners_.emit(event, bridge::EventFilter::to(target), payload, event_evaluator());
 }
 
 std::uint32_t App::listen(const bridge::EventName& event, bridge::EventTarget target,
@@ -288,29 +302,57 @@ bool App::set_inner_size(std::string_view label, SizeRequest size) {
 }
 
 bool App::evaluate_script(std::string_view label, std::string script) {
-    return evaluate(label, std::move(script), ScriptQueue::Joining::alone);
+    return evaluate(label, {}, std::move(script), ScriptQueue::Joining::alone);
 }
+
+namespace {
+ScriptQueue::Joining joining_of(bridge::ScriptDelivery delivery) {
+    return delivery == bridge::ScriptDelivery::joined ? ScriptQueue::Joining::joinable
+                                                      : ScriptQueue::Joining::alone;
+}
+}  // namespace
 
 bool App::evaluate_bridge_script(std::string_view label, std::string script,
                                  bridge::ScriptDelivery delivery) {
-    return evaluate(label, std::move(script),
-                    delivery == bridge::ScriptDelivery::joined ? ScriptQueue::Joining::joinable
-                                                               : ScriptQueue::Joining::alone);
+    return evaluate(label, {}, std::move(script), joining_of(delivery));
 }
 
-bool App::evaluate_now(std::string_view label, const std::string& script) {
+bool App::evaluate_bridge_script_for(std::string_view label, std::string_view origin,
+                                     std::string script, bridge::ScriptDelivery delivery) {
+    // No origin names no page: nothing could receive it.
+    if (origin.empty()) return has_window(label);
+    return evaluate(label, origin, std::move(script), joining_of(delivery));
+}
+
+const std::string& App::shown_origin(WindowEntry& entry) {
+    // The URL changes only when a navigation commits; parse it once per URL.
+    std::string url = entry.webview->url();
+    if (url != entry.shown_url) {
+        auto parsed = url::parse(url);
+        entry.shown_origin = parsed ? bridge::page_origin(*parsed) : std::string();
+        entry.shown_url = std::move(url);
+    }
+    return entry.shown_origin;
+}
+
+bool App::evaluate_now(std::string_view label, std::string_view origin, const std::string& script) {
     WindowEntry* entry = find(label);
     if (entry == nullptr) return false;
+    // Meant for a page that is no longer shown: another origin's document
+    // must not receive it.
+    if (!origin.empty() && shown_origin(*entry) != origin) return true;
     entry->webview->evaluate_script(script);
     return true;
 }
 
-bool App::evaluate(std::string_view label, std::string script, ScriptQueue::Joining joining) {
-    if (platform::on_main_thread()) return evaluate_now(label, script);
+bool App::evaluate(std::string_view label, std::string_view origin, std::string script,
+                   ScriptQueue::Joining joining) {
+    if (platform::on_main_thread()) return evaluate_now(label, origin, script);
     // A web view that is gone already fails here; one that goes while the
-    // script waits drops it on the main thread.
+    // script waits drops it on the main thread, and so does one that shows
+    // another origin's page by then.
     if (!has_window(label)) return false;
-    return scripts_.push(label, std::move(script), joining);
+    return scripts_.push(label, origin, std::move(script), joining);
 }
 
 }  // namespace vireo::shell

@@ -41,6 +41,10 @@ struct WindowEntry {
     const config::WindowConfig* config = nullptr;  // the record it was made from
     std::unique_ptr<platform::Window> window;
     std::unique_ptr<platform::WebView> webview;
+    // The origin of the page the web view shows, for the URL it was read
+    // from (main thread only).
+    std::string shown_url;
+    std::string shown_origin;
 };
 
 // The texts a worker gets when the main thread can no longer be reached.
@@ -98,6 +102,14 @@ public:
     bool evaluate_bridge_script(std::string_view label, std::string script,
                                 bridge::ScriptDelivery delivery = bridge::ScriptDelivery::joined);
 
+    // The same for a script meant for the page of `origin` (as
+    // bridge::page_origin writes it): evaluated only if, when its turn comes
+    // on the main thread, the web view shows a document of that origin, and
+    // dropped otherwise (still true: the web view exists). Answers, channel
+    // messages and event deliveries for a page go this way.
+    bool evaluate_bridge_script_for(std::string_view label, std::string_view origin, std::string script,
+                                    bridge::ScriptDelivery delivery = bridge::ScriptDelivery::joined);
+
     // The window of a web view (the same label in this shell), or nothing.
     std::optional<std::string> window_of(std::string_view webview_label) const;
 
@@ -125,6 +137,8 @@ public:
     std::uint32_t listen(const bridge::EventName& event, bridge::EventTarget target,
                          bridge::AppListener listener);
     bool unlisten(std::uint32_t id) { return listeners_.unlisten_app(id); }
+    // How event scripts reach a web view.
+    bridge::ScriptEvaluator event_evaluator();
 
     // What a command needs to open channels to the page: script evaluation
     // in a web view, and the application-wide channel data queue.
@@ -138,7 +152,8 @@ public:
     // view labelled `label`.
     void on_ipc_request(const std::string& label, platform::SchemeRequest request,
                         platform::SchemeResponder respond);
-    void on_ipc_message(const std::string& label, std::string text, std::string sender_url);
+    void on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
+                        std::string relay_key = {});
     void on_app_request(const std::string& label, platform::SchemeRequest request,
                         platform::SchemeResponder respond);
 
@@ -155,9 +170,12 @@ private:
     void emit_shell(const bridge::ShellEmit& emit);
     void dispatch(bridge::Invocation invocation);
     WindowEntry* find(std::string_view label);
-    // Main thread: evaluates in the web view, or returns false when it is gone.
-    bool evaluate_now(std::string_view label, const std::string& script);
-    bool evaluate(std::string_view label, std::string script, ScriptQueue::Joining joining);
+    // Main thread: evaluates in the web view, or returns false when it is
+    // gone; a non-empty `origin` must be the origin of the page it shows.
+    bool evaluate_now(std::string_view label, std::string_view origin, const std::string& script);
+    bool evaluate(std::string_view label, std::string_view origin, std::string script,
+                  ScriptQueue::Joining joining);
+    const std::string& shown_origin(WindowEntry& entry);
 
     std::unique_ptr<platform::Platform> platform_;
     config::Context context_;
@@ -168,6 +186,8 @@ private:
     ScriptQueue scripts_;
     commands::resources::ResourceRegistry resources_;
     bridge::ListenerTable listeners_;
+    // Wrong-key drops of both transports, one line per burst.
+    access::InvokeKeyMismatchLog mismatch_log_;
     std::map<std::string, access::GroupHandler, std::less<>> groups_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
     // Labels of the live windows, readable from any thread.

@@ -11,9 +11,10 @@
 namespace vireo::shell {
 
 bridge::ChannelContext App::channel_context() {
-    bridge::ScriptEvaluator evaluate = [this](std::string_view label, std::string script,
-                                              bridge::ScriptDelivery delivery) -> Result<void> {
-        if (!evaluate_bridge_script(label, std::move(script), delivery)) {
+    bridge::BoundScriptEvaluator evaluate = [this](std::string_view label, std::string_view origin,
+                                                   std::string script,
+                                                   bridge::ScriptDelivery delivery) -> Result<void> {
+        if (!evaluate_bridge_script_for(label, origin, std::move(script), delivery)) {
             return make_error("web view `" + std::string(label) + "` not found");
         }
         return {};
@@ -28,9 +29,14 @@ void App::register_group(std::string name, access::GroupHandler handler) {
 void App::on_ipc_request(const std::string& label, platform::SchemeRequest request,
                          platform::SchemeResponder respond) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_ipc_request(to_ipc_request(std::move(request)), state);
+    auto outcome = bridge::handle_ipc_request(to_ipc_request(std::move(request)), state, invoke_key_);
     if (auto* answer = std::get_if<bridge::HttpAnswer>(&outcome)) {
         respond(to_scheme_response(std::move(*answer)));
+        return;
+    }
+    if (std::holds_alternative<bridge::IpcDropped>(outcome)) {
+        // No answer: the responder goes unused, as for any wrong key.
+        mismatch_log_.dropped();
         return;
     }
     auto invocation = std::get<bridge::Invocation>(std::move(outcome));
@@ -42,9 +48,10 @@ void App::on_ipc_request(const std::string& label, platform::SchemeRequest reque
     dispatch(std::move(invocation));
 }
 
-void App::on_ipc_message(const std::string& label, std::string text, std::string sender_url) {
+void App::on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
+                         std::string relay_key) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_fallback_message(text, sender_url, state);
+    auto outcome = bridge::handle_fallback_message(text, sender_origin, state, relay_key);
     if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
         static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
         return;
@@ -52,8 +59,9 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
     auto* invocation = std::get_if<bridge::Invocation>(&outcome);
     if (!invocation) return;
     invocation->webview_label = label;
-    invocation->responder = bridge::make_fallback_responder(channel_context().evaluate, label,
-                                                            invocation->callback, invocation->error);
+    invocation->responder = bridge::make_fallback_responder(
+        channel_context().evaluate, label, bridge::page_origin(invocation->origin),
+        invocation->callback, invocation->error);
     dispatch(std::move(*invocation));
 }
 
@@ -79,6 +87,7 @@ void App::dispatch(bridge::Invocation invocation) {
         },
         .router = [this](bridge::Invocation& call) { return handler_(*this, call); },
         .diagnostics = {},
+        .mismatch_log = &mismatch_log_,
     };
     static_cast<void>(access::authorize_and_dispatch(std::move(invocation), env));
 }

@@ -4,11 +4,12 @@
 
 namespace vireo::shell {
 
-bool ScriptQueue::push(std::string_view label, std::string script, Joining joining) {
+bool ScriptQueue::push(std::string_view label, std::string_view origin, std::string script,
+                       Joining joining) {
     bool post = false;
     {
         std::lock_guard lock(mutex_);
-        queued_.push_back({std::string(label), std::move(script), joining});
+        queued_.push_back({std::string(label), std::string(origin), std::move(script), joining});
         post = !std::exchange(flush_posted_, true);
     }
     if (post && !platform_.post([this] { flush(); })) {
@@ -30,6 +31,7 @@ void ScriptQueue::flush() {
     // A lone script goes as it came; two or more are joined, each in its
     // own try block.
     std::string_view batch_label;
+    std::string_view batch_origin;
     std::string first;
     std::string batch;
     std::size_t batched = 0;
@@ -39,8 +41,8 @@ void ScriptQueue::flush() {
         batch += "\n} catch (e) { console.error(e) }\n";
     };
     auto finish_batch = [&] {
-        if (batched == 1) evaluate_(batch_label, first);
-        if (batched > 1) evaluate_(batch_label, batch);
+        if (batched == 1) evaluate_(batch_label, batch_origin, first);
+        if (batched > 1) evaluate_(batch_label, batch_origin, batch);
         first.clear();
         batch.clear();
         batched = 0;
@@ -48,13 +50,16 @@ void ScriptQueue::flush() {
     for (auto& item : queued) {
         if (item.joining == Joining::alone) {
             finish_batch();
-            evaluate_(item.label, item.script);
+            evaluate_(item.label, item.origin, item.script);
             continue;
         }
         const std::size_t size = (batched == 1 ? first.size() : batch.size()) + item.script.size();
         const bool full = size > kBatchBytes || batched == kBatchCount;
-        if (batched > 0 && (item.label != batch_label || full)) finish_batch();
+        if (batched > 0 && (item.label != batch_label || item.origin != batch_origin || full)) {
+            finish_batch();
+        }
         batch_label = item.label;
+        batch_origin = item.origin;
         if (batched == 0) {
             first = std::move(item.script);
         } else {

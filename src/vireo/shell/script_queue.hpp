@@ -21,15 +21,18 @@ public:
     enum class Joining { alone, joinable };
 
     // Evaluates one script in the web view labelled `label` on the main
-    // thread; false when that web view is gone.
-    using Evaluate = std::function<bool(std::string_view label, const std::string& script)>;
+    // thread, if `origin` is empty or the origin of the page it shows; false
+    // when that web view is gone.
+    using Evaluate =
+        std::function<bool(std::string_view label, std::string_view origin, const std::string& script)>;
 
     ScriptQueue(platform::Platform& platform, Evaluate evaluate)
         : platform_(platform), evaluate_(std::move(evaluate)) {}
 
     // From any thread other than the main one. False when the loop can no
     // longer be reached.
-    bool push(std::string_view label, std::string script, Joining joining);
+    // Scripts are joined only with scripts for the same web view and origin.
+    bool push(std::string_view label, std::string_view origin, std::string script, Joining joining);
 
     // A batch is evaluated and the next one begun when another script would
     // take it above this many bytes or scripts, so that the page gets its
@@ -42,6 +45,7 @@ private:
 
     struct Queued {
         std::string label;
+        std::string origin;
         std::string script;
         Joining joining;
     };

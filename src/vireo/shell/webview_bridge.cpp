@@ -30,6 +30,7 @@ bridge::IpcRequest to_ipc_request(platform::SchemeRequest request) {
     out.path = std::move(request.path);
     for (auto& [name, value] : request.headers) out.headers.add(std::move(name), std::move(value));
     out.body = std::move(request.body);
+    out.read_body = std::move(request.read_body);
     return out;
 }
 

@@ -23,6 +23,7 @@
 
 #include "vireo/bridge/embedded_scripts.hpp"
 #include "vireo/bridge/scripts.hpp"
+#include "vireo/platform/gtk/relay_script.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
 
 namespace {
@@ -98,7 +99,9 @@ Json page_scripts(const bridge::ScriptOptions& options) {
     Json scripts = Json::array();
     // The GTK backend adds these two before the bridge's scripts.
     namespace gtk = vireo::platform::gtk::scripts;
-    scripts.push_back({{"name", "relay"}, {"world", "isolated"}, {"source", gtk::kIpcRelay}});
+    scripts.push_back({{"name", "relay"},
+                       {"world", "isolated"},
+                       {"source", vireo::platform::gtk::relay_script(options.invoke_key)}});
     scripts.push_back({{"name", "shim"}, {"world", "page"}, {"source", gtk::kIpcShim}});
 
     const std::vector<std::string> installed = bridge::initialization_scripts(options);

@@ -346,5 +346,47 @@ TEST(SplitCommandKey, PrefixedAndBareKeys) {
     }
 }
 
+// A burst of wrong-key calls writes one line, not one per call: the first
+// at once, the rest counted into the next line a second or more later.
+TEST(InvokeKeyMismatchLog, OneLinePerBurstWithACount) {
+    using namespace std::chrono_literals;
+    std::vector<std::string> lines;
+    auto now = std::chrono::steady_clock::time_point{} + 100s;
+    InvokeKeyMismatchLog log([&lines](std::string_view line) { lines.emplace_back(line); },
+                             [&now] { return now; });
+
+    log.dropped();
+    ASSERT_EQ(lines, std::vector<std::string>{std::string(kInvokeKeyMismatchLine)});
+    for (int i = 0; i < 500; ++i) {
+        now += 1ms;
+        log.dropped();
+    }
+    EXPECT_EQ(lines.size(), 1u) << "within a second of the first line";
+    now += 600ms;  // 1.1 s after the first line
+    log.dropped();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "invoke key mismatch: 501 invocations were dropped without an answer");
+
+    // A lone drop after a quiet spell is one line of its own again.
+    now += 10s;
+    log.dropped();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], kInvokeKeyMismatchLine);
+}
+
+TEST_F(Dispatch, WrongKeysGoToTheMismatchLogWhenThereIsOne) {
+    std::vector<std::string> logged;
+    InvokeKeyMismatchLog log([&logged](std::string_view line) { logged.emplace_back(line); });
+    auto env = environment();
+    env.mismatch_log = &log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(authorize_and_dispatch(invocation("resize_window", kProductPage, "main", "wrong"), env),
+                  DispatchOutcome::Dropped);
+    }
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{std::string(kInvokeKeyMismatchLine)});
+    EXPECT_TRUE(responses.empty());
+}
+
 }  // namespace
 }  // namespace vireo::access

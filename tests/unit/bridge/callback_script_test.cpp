@@ -64,7 +64,7 @@ TEST(CallbackScript, ExpressionAtTheCeilingFallsBackToThePlainText) {
               "window.__VIREO_INTERNALS__.runCallback(5, " + json + ")");
 }
 
-TEST(JsonParseExpression, EscapesBackslashesAndApostrophesOnly) {
+TEST(JsonParseExpression, EscapesBackslashesAndApostrophesAndLeavesTheRest) {
     EXPECT_EQ(json_parse_expression(R"("a'b\"c\\d</script>")"),
               R"(JSON.parse('"a\'b\\"c\\\\d</script>"'))");
 }

@@ -15,11 +15,14 @@ namespace {
 struct Page {
     std::vector<std::pair<std::string, std::string>> scripts;
     std::vector<ScriptDelivery> deliveries;
+    std::vector<std::string> origins;  // what each script was bound to
     bool fail = false;
 
     ChannelContext context(std::shared_ptr<ChannelDataQueue> queue) {
-        return {[this](std::string_view label, std::string script, ScriptDelivery delivery) -> Result<void> {
+        return {[this](std::string_view label, std::string_view origin, std::string script,
+                       ScriptDelivery delivery) -> Result<void> {
                     if (fail) return make_error("webview not found");
+                    origins.emplace_back(origin);
                     scripts.emplace_back(std::string(label), std::move(script));
                     deliveries.push_back(delivery);
                     return {};
@@ -222,6 +225,39 @@ TEST(ChannelArguments, TopLevelForm) {
               "invalid args `handler` for command `new`: invalid type: integer `5`, expected a string");
     EXPECT_EQ(open("{}").error().message,
               "invalid args `handler` for command `new`: command new missing required key handler");
+}
+
+// Every script of a channel is meant for the page that opened it: the shell
+// drops it when the web view shows another origin's page by then.
+TEST(Channel, EveryScriptIsBoundToTheOpeningPage) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    {
+        Channel channel(page.context(queue), "main", 5, kOwner.origin);
+        ASSERT_TRUE(channel.send(Json(1)));
+        ASSERT_TRUE(channel.send_bytes(Bytes(3, 1)));
+        ASSERT_TRUE(channel.send_json_text(json_of_size(9000)));
+    }
+    ASSERT_EQ(page.origins.size(), 4u);  // three messages and the end
+    for (const auto& origin : page.origins) EXPECT_EQ(origin, kOwner.origin);
+}
+
+TEST(PageOrigin, NamesThePageAScriptIsMeantFor) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://murmurlet.app/capsule", "https://murmurlet.app"},
+        {"https://murmurlet.app:443/", "https://murmurlet.app"},
+        {"http://localhost:3000/capsule?x#y", "http://localhost:3000"},
+        {"blob:https://murmurlet.app/x", "https://murmurlet.app"},
+        {"vireo://localhost/index.html", "vireo://localhost"},
+        {"vireo://localhost:1/", "vireo://localhost:1"},
+        {"data:text/html,x", ""},
+        {"about:blank", ""},
+    };
+    for (const auto& [href, origin] : cases) {
+        auto url = url::parse(href);
+        ASSERT_TRUE(url) << href;
+        EXPECT_EQ(page_origin(*url), origin) << href;
+    }
 }
 
 }  // namespace

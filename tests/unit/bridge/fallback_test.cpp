@@ -34,6 +34,29 @@ TEST(FallbackMessage, BuildsTheInvocation) {
     }
 }
 
+// The shell's relay hands on the run's key beside the message; it counts
+// only for a message without a key of its own, so a hand-made message with
+// a guessed key is judged by that guess.
+TEST(FallbackMessage, TheRelayKeyCountsOnlyForAMessageWithoutOne) {
+    const std::string bare = R"({"cmd":"x","callback":1,"error":2,"payload":null})";
+    auto relayed = parse_fallback_message(bare, "run-key");
+    ASSERT_TRUE(relayed) << relayed.error().message;
+    EXPECT_EQ(relayed->invoke_key, "run-key");
+
+    auto guessed = parse_fallback_message(
+        R"({"cmd":"x","callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"guess"})", "run-key");
+    ASSERT_TRUE(guessed) << guessed.error().message;
+    EXPECT_EQ(guessed->invoke_key, "guess");
+
+    auto wrong_type = parse_fallback_message(
+        R"({"cmd":"x","callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":5})", "run-key");
+    EXPECT_FALSE(wrong_type);
+
+    auto none = parse_fallback_message(bare);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message, "missing field `__VIREO_INVOKE_KEY__`");
+}
+
 TEST(FallbackMessage, ReaderMessages) {
     const std::pair<std::string, const char*> cases[] = {
         {message_with(R"({"headers":{"Bad Name":"v"}})"), "invalid header `Bad Name` `v`"},
@@ -67,13 +90,17 @@ TEST(FallbackMessage, MalformedTextGivesAConsoleErrorScript) {
 }
 
 TEST(FallbackMessage, SenderAndWebView) {
-    auto dispatched = handle_fallback_message(message_with(""), "https://murmurlet.app/capsule", WebViewState::alive);
+    auto dispatched = handle_fallback_message(message_with(""), "https://murmurlet.app", WebViewState::alive);
     ASSERT_TRUE(std::holds_alternative<Invocation>(dispatched));
-    EXPECT_EQ(std::get<Invocation>(dispatched).origin.href(), "https://murmurlet.app/capsule");
+    EXPECT_EQ(std::get<Invocation>(dispatched).origin.origin(), "https://murmurlet.app");
 
-    // A sender whose origin cannot be classified is not dispatched.
-    EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
-        handle_fallback_message(message_with(""), "not a url", WebViewState::alive)));
+    // A sender whose origin cannot be classified is not dispatched: the
+    // opaque origin of a sandboxed document among them, whatever its URL.
+    for (const char* sender : {"not a url", "null", ""}) {
+        EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
+            handle_fallback_message(message_with(""), sender, WebViewState::alive)))
+            << sender;
+    }
     EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
         handle_fallback_message(message_with(""), "https://murmurlet.app/", WebViewState::gone)));
     EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
@@ -82,14 +109,19 @@ TEST(FallbackMessage, SenderAndWebView) {
 
 TEST(FallbackResponder, AnswersThroughCallbackScripts) {
     std::vector<std::pair<std::string, std::string>> evaluated;
-    auto evaluate = [&](std::string_view label, std::string script, ScriptDelivery delivery) -> Result<void> {
+    auto evaluate = [&](std::string_view label, std::string_view origin, std::string script,
+                        ScriptDelivery delivery) -> Result<void> {
         EXPECT_EQ(delivery, ScriptDelivery::joined);
+        // Bound to the page that asked.
+        EXPECT_EQ(origin, "https://murmurlet.app");
         evaluated.emplace_back(std::string(label), std::move(script));
         return {};
     };
-    make_fallback_responder(evaluate, "main", 11, 12).respond(Response::ok_json_text(R"({"a":1})"));
-    make_fallback_responder(evaluate, "main", 11, 12).respond(Response::ok_bytes({0, 7, 255}));
-    make_fallback_responder(evaluate, "main", 11, 12).respond(Response::error_message("Command x not found"));
+    const std::string origin = "https://murmurlet.app";
+    make_fallback_responder(evaluate, "main", origin, 11, 12).respond(Response::ok_json_text(R"({"a":1})"));
+    make_fallback_responder(evaluate, "main", origin, 11, 12).respond(Response::ok_bytes({0, 7, 255}));
+    make_fallback_responder(evaluate, "main", origin, 11, 12)
+        .respond(Response::error_message("Command x not found"));
 
     ASSERT_EQ(evaluated.size(), 3u);
     EXPECT_EQ(evaluated[0].first, "main");

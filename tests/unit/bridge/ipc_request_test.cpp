@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,18 +241,18 @@ TEST(IpcAnswers, OptionsMethodAndGoneWebView) {
 TEST(IpcAnswers, ParseFailureIsAnswered500WithoutReachingDispatch) {
     IpcRequest request = valid_request();
     set_header(request, "Vireo-Invoke-Key", std::nullopt);
-    auto outcome = handle_ipc_request(std::move(request), WebViewState::alive);
+    auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "the-invoke-key");
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
     const auto& answer = std::get<HttpAnswer>(outcome);
     EXPECT_EQ(answer.status, 500);
     EXPECT_EQ(answer.headers, cors({{"Content-Type", "text/plain"}}));
     EXPECT_EQ(answer.body_text(), "missing Vireo-Invoke-Key header");
 
-    auto parsed = handle_ipc_request(valid_request(), WebViewState::alive);
+    auto parsed = handle_ipc_request(valid_request(), WebViewState::alive, "the-invoke-key");
     ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
     EXPECT_EQ(std::get<Invocation>(parsed).command, "plugin:window|set_size");
 
-    auto gone = handle_ipc_request(valid_request(), WebViewState::gone);
+    auto gone = handle_ipc_request(valid_request(), WebViewState::gone, "the-invoke-key");
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(gone));
     EXPECT_EQ(std::get<HttpAnswer>(gone).body_text(), "failed to acquire webview reference");
 }
@@ -286,6 +287,139 @@ TEST(IpcAnswers, ResponderAnswersOnce) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body_text(), "null");
     EXPECT_EQ(*sent[0].header("vireo-response"), "ok");
+}
+
+// A body that arrives in pieces of at most `piece` bytes, counting the
+// reads; `fail_at` makes that read fail.
+struct PiecewiseBody {
+    Bytes data;
+    std::size_t piece = 7;
+    std::size_t offered = 0;
+    int reads = 0;
+    int fail_at = -1;
+
+    BodyReader reader() {
+        return [this](std::uint8_t* into, std::size_t size) -> Result<std::size_t> {
+            if (reads++ == fail_at) return make_error("reset");
+            const std::size_t n = std::min({size, piece, data.size() - offered});
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offered), n, into);
+            offered += n;
+            return n;
+        };
+    }
+};
+
+TEST(IpcBody, ReadsUpToTheLimitAndNoFurther) {
+    const struct {
+        std::size_t size;
+        std::size_t limit;
+        std::size_t piece;
+        BodyRead outcome;
+    } cases[] = {
+        {0, 16, 7, BodyRead::complete},
+        {16, 16, 7, BodyRead::complete},
+        {17, 16, 7, BodyRead::too_large},
+        {200000, 200000, 65536, BodyRead::complete},
+        {200001, 200000, 65536, BodyRead::too_large},
+        {5'000'000, 1'000'000, 65536, BodyRead::too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " of " + std::to_string(c.limit));
+        PiecewiseBody source;
+        source.piece = c.piece;
+        for (std::size_t i = 0; i < c.size; ++i) source.data.push_back(static_cast<std::uint8_t>(i * 7));
+        Bytes body{1, 2, 3};
+        EXPECT_EQ(read_body(source.reader(), c.limit, body), c.outcome);
+        if (c.outcome == BodyRead::complete) {
+            EXPECT_EQ(body, source.data);
+        } else {
+            EXPECT_TRUE(body.empty());
+            // It stopped once past the limit: at most one byte beyond it
+            // was asked for.
+            EXPECT_LE(source.offered, c.limit + 1);
+        }
+    }
+
+    PiecewiseBody broken;
+    broken.data = Bytes(100, 1);
+    broken.fail_at = 3;
+    Bytes body;
+    EXPECT_EQ(read_body(broken.reader(), 1000, body), BodyRead::unreadable);
+    EXPECT_TRUE(body.empty());
+}
+
+// The body is read only for the right key; a wrong key is dropped without a
+// read or a parse, whatever the body holds.
+TEST(IpcBody, TheKeyIsComparedBeforeTheBodyIsRead) {
+    const struct {
+        std::string key;
+        std::string content_type;
+        std::string body;
+        std::size_t limit;
+        std::optional<int> status;  // nothing: an invocation; -1: dropped
+        std::string text;
+    } cases[] = {
+        {"the-invoke-key", "application/json", R"({"a":1})", 100, std::nullopt, ""},
+        {"the-invoke-key", "application/json", "{", 100, 500,
+         "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; "
+         "expected string literal"},
+        {"the-invoke-key", "application/json", std::string(101, ' '), 100, 413,
+         "request body is larger than 100 bytes"},
+        {"the-invoke-key", "text/xml", "<a/>", 100, 500, "content type text/xml is not implemented"},
+        // A wrong key: dropped, even where the right key would get a parse
+        // failure or the size refusal.
+        {"another-key", "application/json", R"({"a":1})", 100, -1, ""},
+        {"another-key", "application/json", "{", 100, -1, ""},
+        {"another-key", "text/xml", "<a/>", 100, -1, ""},
+        {"another-key", "application/octet-stream", std::string(5000, 'x'), 100, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + " " + c.content_type + " " + c.body.substr(0, 20));
+        IpcRequest request = valid_request();
+        set_header(request, "Content-Type", c.content_type);
+        request.body.clear();
+        PiecewiseBody source;
+        source.data.assign(c.body.begin(), c.body.end());
+        request.read_body = source.reader();
+        auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, c.key, c.limit);
+        if (!c.status) {
+            ASSERT_TRUE(std::holds_alternative<Invocation>(outcome));
+            EXPECT_EQ(std::get<Invocation>(outcome).body, Body(Json({{"a", 1}})));
+        } else if (*c.status == -1) {
+            EXPECT_TRUE(std::holds_alternative<IpcDropped>(outcome));
+            EXPECT_EQ(source.reads, 0);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
+            const auto& answer = std::get<HttpAnswer>(outcome);
+            EXPECT_EQ(answer.status, *c.status);
+            EXPECT_EQ(answer.body_text(), c.text);
+            EXPECT_EQ(answer.headers, cors({{"Content-Type", "text/plain"}}));
+        }
+    }
+}
+
+// Header faults still come first: a request without its key header, or
+// with a bad callback header, is answered whatever key the run has.
+TEST(IpcBody, HeaderFaultsAreAnsweredBeforeTheKeyIsCompared) {
+    IpcRequest request = valid_request();
+    set_header(request, "Vireo-Callback", "12a");
+    auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "another-key");
+    ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
+    EXPECT_EQ(std::get<HttpAnswer>(outcome).body_text(), "Vireo callback header value must be a numeric string");
+}
+
+TEST(IpcBody, TheLimitTakesATenMebibyteEcho) {
+    EXPECT_GE(kIpcBodyLimit, std::size_t{4} * 10 * 1024 * 1024);
+    IpcRequest request = valid_request();
+    set_header(request, "Content-Type", "application/octet-stream");
+    request.body.clear();
+    PiecewiseBody source;
+    source.data = Bytes(10 * 1024 * 1024, 0xAB);
+    source.piece = 65536;
+    request.read_body = source.reader();
+    auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "the-invoke-key");
+    ASSERT_TRUE(std::holds_alternative<Invocation>(outcome));
+    EXPECT_EQ(std::get<Bytes>(std::get<Invocation>(outcome).body).size(), 10u * 1024 * 1024);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,8 +35,8 @@ ScriptOptions options_with(FreezePrototype freeze, ZoomHotkeys zoom) {
 }
 
 // Reads the first JSON.parse('…') expression of `script`: checks that the
-// literal cannot end early (every backslash escapes a backslash or an
-// apostrophe, no line break) and returns the value it parses to.
+// literal cannot end early (every backslash starts one of the shell's
+// escapes, no line break) and returns the value it parses to.
 nlohmann::json first_json_parse(const std::string& script) {
     const std::string open = "JSON.parse('";
     std::size_t pos = script.find(open);
@@ -47,9 +49,21 @@ nlohmann::json first_json_parse(const std::string& script) {
         char c = script[pos];
         EXPECT_TRUE(c != '\n' && c != '\r') << "line break inside the literal";
         if (c == '\\') {
-            ++pos;
-            EXPECT_TRUE(pos < script.size() && (script[pos] == '\\' || script[pos] == '\''));
-            c = script[pos];
+            // The escapes the shell writes, read as the engine reads them.
+            static const std::pair<std::string_view, std::string_view> escapes[] = {
+                {"\\\\", "\\"}, {"\\'", "'"}, {"\\n", "\n"}, {"\\r", "\r"},
+                {"\\x00", std::string_view("\0", 1)}, {"\\u2028", "\u2028"}, {"\\u2029", "\u2029"}};
+            const std::string_view rest = std::string_view(script).substr(pos);
+            bool known = false;
+            for (const auto& [escape, meaning] : escapes) {
+                if (!rest.starts_with(escape)) continue;
+                json += meaning;
+                pos += escape.size() - 1;
+                known = true;
+                break;
+            }
+            EXPECT_TRUE(known) << "unknown escape " << rest.substr(0, 6);
+            continue;
         }
         json += c;
     }

@@ -203,5 +203,83 @@ TEST(App, ScriptsForAMissingWebViewOnTheMainThreadAreRefused) {
     EXPECT_EQ(h.platform->webviews().front()->evaluated().back(), "a(1)");
 }
 
+// Scripts meant for one page reach the web view only while it shows a
+// document of that page's origin: a reload keeps them, another origin's
+// page never gets them.
+TEST(App, BoundScriptsReachOnlyAPageOfTheirOrigin) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    auto* webview = h.platform->webviews().front();
+    const std::string origin = "http://localhost:3000";
+    ASSERT_EQ(webview->url(), "http://localhost:3000/capsule");
+    const std::size_t before = webview->evaluated().size();
+    auto since = [&] {
+        return std::vector<std::string>(webview->evaluated().begin() + static_cast<long>(before),
+                                        webview->evaluated().end());
+    };
+
+    EXPECT_TRUE(h.app->evaluate_bridge_script_for("main", origin, "a(1)"));
+    webview->load_url("http://localhost:3000/capsule?again");  // a reload of the same origin
+    EXPECT_TRUE(h.app->evaluate_bridge_script_for("main", origin, "a(2)"));
+    webview->load_url("https://evil.test/capsule");
+    // Dropped, yet not a failure: the web view is there.
+    EXPECT_TRUE(h.app->evaluate_bridge_script_for("main", origin, "a(3)"));
+    EXPECT_TRUE(h.app->evaluate_bridge_script_for("main", "https://evil.test", "b(4)"));
+    EXPECT_TRUE(h.app->evaluate_bridge_script_for("main", "", "c(5)"));  // no origin: no page
+    EXPECT_FALSE(h.app->evaluate_bridge_script_for("other", origin, "a(6)"));
+    EXPECT_EQ(since(), (std::vector<std::string>{"a(1)", "a(2)", "b(4)"}));
+
+    // Queued from a worker: the origin is checked when the script's turn
+    // comes, and scripts for different origins are not joined.
+    webview->load_url("http://localhost:3000/capsule");
+    std::promise<void> queued;
+    h.platform->spawn([&app = *h.app, &queued, &origin] {
+        EXPECT_TRUE(app.evaluate_bridge_script_for("main", origin, "q(1)"));
+        EXPECT_TRUE(app.evaluate_bridge_script_for("main", origin, "q(2)"));
+        EXPECT_TRUE(app.evaluate_bridge_script_for("main", "https://evil.test", "e(3)"));
+        queued.set_value();
+    });
+    queued.get_future().wait();
+    webview->load_url("https://evil.test/");  // before the queue is flushed
+    h.platform->run_pending();
+    EXPECT_EQ(since(), (std::vector<std::string>{"a(1)", "a(2)", "b(4)", "e(3)"}));
+}
+
+// An answer of the fallback transport that arrives after the web view went
+// to another origin's page is not evaluated there; after a reload of the
+// same origin it is (and the page warns that the callback is unknown).
+TEST(App, FallbackAnswersAreBoundToTheOriginThatAsked) {
+    for (const bool same_origin : {true, false}) {
+        SCOPED_TRACE(same_origin ? "reload" : "another origin");
+        auto owned = std::make_unique<HeadlessPlatform>();
+        HeadlessPlatform* platform = owned.get();
+        Monitor monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1};
+        platform->set_monitors({monitor});
+        std::vector<bridge::Responder> held;
+        App app(std::move(owned), test_context(), "k", [&held](App&, bridge::Invocation& invocation) {
+            held.push_back(invocation.responder);
+            return true;
+        });
+        static_cast<void>(app.run([](App&) { return Result<void>(); }));
+        auto* webview = platform->webviews().front();
+        const std::size_t before = webview->evaluated().size();
+
+        app.on_ipc_message(
+            "main", R"({"cmd":"later","callback":7,"error":8,"payload":{},"__VIREO_INVOKE_KEY__":"k"})",
+            "http://localhost:3000");
+        ASSERT_EQ(held.size(), 1u);
+        webview->load_url(same_origin ? "http://localhost:3000/capsule" : "http://127.0.0.1:3000/capsule");
+        held[0].respond(bridge::Response::ok(nullptr));
+        platform->run_pending();
+        const std::vector<std::string> evaluated(webview->evaluated().begin() + static_cast<long>(before),
+                                                 webview->evaluated().end());
+        if (same_origin) {
+            EXPECT_EQ(evaluated, std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null)"});
+        } else {
+            EXPECT_TRUE(evaluated.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vireo::shell

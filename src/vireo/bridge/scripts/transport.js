@@ -7,7 +7,8 @@
 // The invoke key lives only in this closure. It never becomes a property of a
 // page object, and `fetch`, `JSON.stringify` and the native handler are taken
 // before any page script runs, so a page library that wraps them later (as
-// request loggers do) never sees it.
+// request loggers do) never sees it. Messages to the native handler go
+// without it: the shell's relay adds it out of the page's sight.
 (function () {
   'use strict';
   const internals = window.__VIREO_INTERNALS__;
@@ -70,14 +71,13 @@
       error,
       options: { ...options, customProtocolIpcBlocked },
       payload,
-      __VIREO_INVOKE_KEY__: invokeKey,
     };
     nativeHandler.postMessage(processIpcMessage(record).data);
   }
 
-  // Written as plain promise chains: every call goes through here, and each
-  // async function would add promises and turns of the microtask queue.
-  function sendByFetch(message) {
+  // The fetch of one call. Throws when the payload or the caller's headers
+  // cannot be written: that is the caller's error, not the transport's.
+  function ipcRequest(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
     const headers = requestHeaders(options && options.headers, {
@@ -86,8 +86,13 @@
       'Vireo-Error': String(error),
       'Vireo-Invoke-Key': invokeKey,
     });
-    const url = internals.convertFileSrc(cmd, 'ipc');
-    return fetchIpc(url, { method: 'POST', body: data, headers }).then((response) => {
+    return { url: internals.convertFileSrc(cmd, 'ipc'), init: { method: 'POST', body: data, headers } };
+  }
+
+  // Written as plain promise chains: every call goes through here, and each
+  // async function would add promises and turns of the microtask queue.
+  function sendByFetch(request, callback, error) {
+    return fetchIpc(request.url, request.init).then((response) => {
       const id = response.headers.get('Vireo-Response') === 'ok' ? callback : error;
       return readBody(response).then((value) => ({ id, value }));
     });
@@ -95,12 +100,15 @@
 
   // Returns a promise while the answer comes by fetch; sends by the handler
   // at once (a failure to hand the message over throws) once the fallback
-  // flag is set.
+  // flag is set. A payload that cannot be serialised (a BigInt, a cycle)
+  // throws here, so that the call is rejected with that error; only a fetch
+  // that fails, or an answer that cannot be read, switches to the handler.
   function postMessage(message) {
     if (customProtocolIpcBlocked) return sendByHandler(message);
+    const request = ipcRequest(message);
     let sending;
     try {
-      sending = sendByFetch(message);
+      sending = sendByFetch(request, message.callback, message.error);
     } catch (reason) {
       sending = Promise.reject(reason);
     }

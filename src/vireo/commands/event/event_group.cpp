@@ -33,7 +33,7 @@ Table event_group() {
              auto handler = call.arg<std::uint32_t>("handler");
              if (!handler) return std::move(handler).error();
              return call.app().listeners().listen(call.webview_label(), *event, *target, *handler,
-                                                  call.app().channel_context().evaluate);
+                                                  call.app().event_evaluator());
          }},
         {"unlisten", RunsOn::worker,
          [](Call& call) -> Outcome {

@@ -16,7 +16,49 @@
 namespace vireo::platform::gtk {
 namespace {
 
-// Reads straight into the vector, which doubles as it fills.
+// The method, URI, path and headers; the body is left to `read_body`.
+SchemeRequest describe_request(WebKitURISchemeRequest* request) {
+    SchemeRequest out;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    out.method = method ? method : "GET";
+    out.uri = webkit_uri_scheme_request_get_uri(request);
+    out.path = webkit_uri_scheme_request_get_path(request);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<SchemeRequest*>(data)->headers.emplace_back(name, value);
+            },
+            &out);
+    }
+    return out;
+}
+
+// Reads the body only when the shell asks for it, as far as it asks: a
+// request dropped for its headers costs no read at all. The stream is taken
+// on the first read; the request outlives the handler call that reads.
+void attach_body_reader(SchemeRequest& out, WebKitURISchemeRequest* request) {
+    auto stream = std::make_shared<GObjectPtr<GInputStream>>();
+    auto opened = std::make_shared<bool>(false);
+    out.read_body = [request, stream, opened](std::uint8_t* into, std::size_t size) -> Result<std::size_t> {
+        require_main_thread("SchemeRequest::read_body");
+        if (!*opened) {
+            *opened = true;
+            stream->reset(webkit_uri_scheme_request_get_http_body(request));
+        }
+        if (!stream->get()) return std::size_t{0};
+        gsize read = 0;
+        GError* error = nullptr;
+        if (!g_input_stream_read_all(stream->get(), into, size, &read, nullptr, &error)) {
+            g_clear_error(&error);
+            return make_error("failed to read the request body");
+        }
+        return static_cast<std::size_t>(read);
+    };
+}
+
+// The whole body at once, for the application scheme (whose GET requests
+// have none).
 std::vector<std::uint8_t> read_all(GInputStream* stream) {
     constexpr std::size_t kChunk = 64 * 1024;
     std::vector<std::uint8_t> body;
@@ -33,25 +75,6 @@ std::vector<std::uint8_t> read_all(GInputStream* stream) {
     }
     body.resize(used);
     return body;
-}
-
-SchemeRequest describe_request(WebKitURISchemeRequest* request) {
-    SchemeRequest out;
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    out.method = method ? method : "GET";
-    out.uri = webkit_uri_scheme_request_get_uri(request);
-    out.path = webkit_uri_scheme_request_get_path(request);
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        soup_message_headers_foreach(
-            headers,
-            [](const char* name, const char* value, gpointer data) {
-                static_cast<SchemeRequest*>(data)->headers.emplace_back(name, value);
-            },
-            &out);
-    }
-    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-    out.body = read_all(body.get());
-    return out;
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
@@ -124,7 +147,9 @@ void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
     require_main_thread("ipc scheme handler");
     GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
     if (webview && webview->events().ipc_request) {
-        webview->events().ipc_request(describe_request(request),
+        SchemeRequest described = describe_request(request);
+        attach_body_reader(described, request);
+        webview->events().ipc_request(std::move(described),
                                       make_responder(*static_cast<GtkPlatform*>(data), request));
         return;
     }
@@ -140,7 +165,10 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
     require_main_thread("application scheme handler");
     GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
     if (webview && webview->events().app_request) {
-        webview->events().app_request(describe_request(request),
+        SchemeRequest described = describe_request(request);
+        GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+        described.body = read_all(body.get());
+        webview->events().app_request(std::move(described),
                                       make_responder(*static_cast<GtkPlatform*>(data), request));
         return;
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/scripts.hpp"
+#include "vireo/platform/gtk/relay_script.hpp"
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk/page_requests.hpp"
 #include "vireo/platform/gtk/window.hpp"
@@ -91,8 +94,9 @@ void GtkWebViewImpl::evaluate_script(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-// The relay posts one text: the sender's URL, a line feed, the message.
-// Anything else is not from it and is dropped.
+// The relay posts one text: the sender's origin, a line feed, the invoke
+// key, a line feed, the message. Anything else is not from it and is
+// dropped.
 void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data) {
     auto* self = static_cast<GtkWebViewImpl*>(data);
@@ -105,10 +109,12 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
     std::string posted(chars ? chars : "", size);
     g_bytes_unref(bytes);
     const auto feed = posted.find('\n');
-    if (feed == std::string::npos) return;
+    const auto second = feed == std::string::npos ? feed : posted.find('\n', feed + 1);
+    if (second == std::string::npos) return;
     std::string sender = posted.substr(0, feed);
-    posted.erase(0, feed + 1);
-    self->events_.ipc_message(std::move(posted), std::move(sender));
+    std::string key = posted.substr(feed + 1, second - feed - 1);
+    posted.erase(0, second + 1);
+    self->events_.ipc_message(std::move(posted), std::move(sender), std::move(key));
 }
 
 std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKitWebContext* context,
@@ -120,7 +126,7 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_in_world(manager.get(), "ipc",
                                                                          kRelayWorld);
-    add_script(manager.get(), std::string(scripts::kIpcRelay), kRelayWorld);
+    add_script(manager.get(), relay_script(options.invoke_key), kRelayWorld);
     add_script(manager.get(), std::string(scripts::kIpcShim), nullptr);
     for (const auto& source : options.init_scripts) add_script(manager.get(), source, nullptr);
 

@@ -1,0 +1,107 @@
+// What a hostile or careless page can do to the bridge's page side: payloads
+// that cannot be written, and listeners that try to read what the shell's
+// relay carries.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { INVOKE_KEY, brand, createPage, ipcResponse, settle, until } from './harness.mjs';
+
+test('a payload that cannot be serialised rejects the call and keeps the transport', { timeout: 30000 }, async (t) => {
+  const payloads = [
+    ['a BigInt', (w) => w.eval('({ n: 10n })')],
+    ['a cycle', (w) => w.eval('(() => { const a = {}; a.self = a; return { a }; })()')],
+    ['a throwing serialize hook', (w) => w.eval(`({ ${brand.kToIpcKey}() { throw new Error('no') } })`)],
+  ];
+  for (const [name, make] of payloads) {
+    await t.test(name, async () => {
+      const page = createPage();
+      const { internals, window } = page;
+      const call = internals.invoke('resize_window', make(window));
+      await assert.rejects(call, (reason) => reason instanceof window.Error || reason instanceof Error);
+      await settle();
+      assert.equal(page.fetches.length, 0, 'nothing was sent');
+      assert.deepEqual(page.posted, [], 'no fallback message');
+      assert.deepEqual(page.warnings, [], 'no fallback warning');
+      assert.equal(internals.callbacks.size, 0, 'both callbacks are gone');
+
+      // The transport is still the scheme.
+      const next = internals.invoke('resize_window', { expanded: true });
+      assert.equal(await next, null);
+      assert.equal(page.fetches.length, 1);
+      assert.deepEqual(page.posted, []);
+    });
+  }
+
+  await t.test('after the switch to the fallback, too', async () => {
+    const page = createPage({ answer: () => Promise.reject(new TypeError('Load failed')) });
+    const first = page.internals.invoke('a', 1);
+    await until(() => page.posted.length === 1, 'the fallback message');
+    const rejected = page.internals.invoke('b', page.window.eval('({ n: 1n })'));
+    await assert.rejects(rejected, (reason) => /BigInt/i.test(String(reason)));
+    assert.equal(page.posted.length, 1);
+    const [message] = page.postedMessages();
+    page.window.eval(`window.${brand.kInternals}.runCallback(${message.callback}, 3)`);
+    assert.equal(await first, 3);
+  });
+});
+
+// The page with the real relay in a context of its own that shares only the
+// document, as the isolated world does (the harness sets it up). Every
+// event of the document is watched by page listeners that capture first.
+function pageWithRelay({ answer }) {
+  const page = createPage({ answer });
+  const { window } = page;
+  page.seen = [];
+  page.sent = [];
+  const record = (event) => {
+    page.seen.push(JSON.stringify({ type: event.type, detail: event.detail }));
+    if (event.currentTarget === window) page.sent.push(event.detail);
+  };
+  window.addEventListener('__vireo_ipc_relay__', record, true);
+  window.document.addEventListener('__vireo_ipc_relay__', record, true);
+  // What reached the native handler, as the relay wrote it.
+  Object.defineProperty(page, 'delivered', {
+    get: () => page.posted.map((text, i) => `${page.senders[i]}\n${page.relayKeys[i]}\n${text}`),
+  });
+  return page;
+}
+
+test('the invoke key never reaches a page listener on the fallback', { timeout: 30000 }, async () => {
+  const page = pageWithRelay({ answer: () => Promise.reject(new TypeError('Load failed')) });
+  const call = page.internals.invoke('plugin:webview|print', { text: "it's" }, { headers: { 'X-A': '1' } });
+  await until(() => page.delivered.length === 1, 'the relayed message');
+
+  // The page saw the message it sent itself, without the key.
+  assert.equal(page.seen.length, 2);
+  for (const seen of page.seen) assert.ok(!seen.includes(INVOKE_KEY), `a page listener saw the key: ${seen}`);
+
+  // The shell got the origin, the key, then the message as the page wrote
+  // it (so that the positions in a JSON error still point into the page's
+  // own text).
+  const [origin, key, ...rest] = page.delivered[0].split('\n');
+  assert.equal(origin, 'https://murmurlet.app');
+  assert.equal(key, INVOKE_KEY);
+  const body = rest.join('\n');
+  assert.equal(body, page.sent[0]);
+  const message = JSON.parse(body);
+  assert.equal(message[brand.kInvokeKeyField], undefined);
+  assert.equal(message.cmd, 'plugin:webview|print');
+  assert.deepEqual(message.payload, { text: "it's" });
+  assert.deepEqual(message.options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
+
+  page.window.eval(`window.${brand.kInternals}.runCallback(${message.callback}, "done")`);
+  assert.equal(await call, 'done');
+});
+
+test('every text is relayed unchanged beside the origin and the key', { timeout: 30000 }, () => {
+  const page = pageWithRelay({ answer: () => ipcResponse() });
+  const forged = JSON.stringify({ cmd: 'resize_window', callback: 1, error: 2, payload: {}, [brand.kInvokeKeyField]: 'guess' });
+  page.window.eval(`window.ipc.postMessage(${JSON.stringify(forged)})`);
+  page.window.eval(`window.ipc.postMessage('not a message\\nat all')`);
+  page.window.eval(`document.dispatchEvent(new CustomEvent('__vireo_ipc_relay__', { detail: { cmd: 'x' } }))`);
+
+  assert.equal(page.delivered.length, 2, 'a detail that is not text is not relayed');
+  const prefix = `https://murmurlet.app\n${INVOKE_KEY}\n`;
+  // The shell takes a message's own key over the relay's.
+  assert.equal(page.delivered[0], prefix + forged);
+  assert.equal(page.delivered[1], `${prefix}not a message\nat all`);
+});
