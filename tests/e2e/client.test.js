@@ -61,10 +61,7 @@ test('the client library against the application', h.runs(1), async (t) => {
   else assert.deepEqual(r.menu, { ok: { text: 'Copy transcript' } });
 });
 
-test('onResized hears the capsule grow', {
-  ...h.runs(1),
-  todo: 'the GTK backend does not report window resizes to the shell yet',
-}, async (t) => {
+test('onResized hears the capsule grow', h.runs(1), async (t) => {
   const { r } = await clientScenario(t);
   assert.deepEqual(r.resize, { ok: { width: 380, height: 360 } });
 });
