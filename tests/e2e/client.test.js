@@ -56,9 +56,7 @@ test('the client library against the application', h.runs(1), async (t) => {
   assert.match(r.image.ok.afterClose, /^The resource id \d+ is invalid\.$/);
   assert.deepEqual(r.event, { ok: { n: 7 } });
   assert.deepEqual(r.innerSizeAfterResize, { ok: { width: 380, height: 360 } });
-  // The menu group may not be part of this build; then the shell says so.
-  if (r.menu.error) assert.match(r.menu.error, /not found|not allowed/);
-  else assert.deepEqual(r.menu, { ok: { text: 'Copy transcript' } });
+  assert.deepEqual(r.menu, { ok: { text: 'Copy transcript' } });
 });
 
 test('onResized hears the capsule grow', h.runs(1), async (t) => {
