@@ -52,8 +52,13 @@ std::string bundle_type_marker() {
     return out;
 }
 
+// Taken at compile time: an unoptimised build that called size() on the
+// brand's text at run time would put a second copy of the marker into the
+// executable, and a packaging step must find exactly one.
+constexpr std::size_t kMarkerLength = brand::kBundleTypeMarker.size();
+
 std::string bundle_type_for_marker(std::string_view marker) {
-    if (marker.size() != brand::kBundleTypeMarker.size()) return "app";
+    if (marker.size() != kMarkerLength) return "app";
     std::string_view code = marker.substr(marker.size() - kCodeLength);
     for (const auto& [ending, type] : kBundleTypes) {
         if (code == ending) return std::string(type);
