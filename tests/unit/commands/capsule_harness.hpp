@@ -39,9 +39,10 @@ inline Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect wor
     return Monitor{std::move(name), geometry, work, scale};
 }
 
-// The capsule application on a headless screen of `scale`.
+// The capsule application on a headless screen of `scale`, started as the
+// builder starts it: the default menu, then the built-in groups.
 struct Harness {
-    explicit Harness(double scale, std::vector<Monitor> monitors = {}) {
+    explicit Harness(double scale, std::vector<Monitor> monitors = {}, std::string app_name = "murmurlet") {
         auto owned = std::make_unique<HeadlessPlatform>();
         platform = owned.get();
         if (monitors.empty()) {
@@ -50,11 +51,13 @@ struct Harness {
                                        {{0, 0}, {1920 * s, 1050 * s}}, scale));
         }
         platform->set_monitors(std::move(monitors));
+        platform->set_application_name(std::move(app_name));
         auto context = murmurlet::config::build_context();
         if (!context) throw std::runtime_error(context.error().message);
         origin = config::base_url(context->config.build).origin();
         app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(), std::string(kKey),
                                            [](shell::App&, bridge::Invocation&) { return false; });
+        if (!app->install_default_menu()) throw std::runtime_error("no default menu");
         register_builtin_groups(*app);
         static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
     }

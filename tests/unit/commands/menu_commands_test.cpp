@@ -19,79 +19,23 @@
 #include "vireo/commands/groups.hpp"
 #include "vireo/commands/menu/menu_model.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
+#include "capsule_harness.hpp"
 
 namespace vireo::commands {
 namespace {
 
-using platform::headless::HeadlessPlatform;
-using platform::headless::HeadlessWindow;
-using namespace std::chrono_literals;
+// The capsule harness with the menu group's own helpers.
+struct MenuHarness : Harness {
+    explicit MenuHarness(double scale = 1, std::string app_name = "murmurlet")
+        : Harness(scale, {}, std::move(app_name)) {}
 
-constexpr std::string_view kKey = "0123456789abcdefghij";
-
-struct Answer {
-    std::string kind;  // the response-kind header
-    std::string body;
-    bool operator==(const Answer&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Answer& a) { return out << a.kind << " " << a.body; }
-
-Answer failure(std::string_view text) { return {"error", Json(std::string(text)).dump()}; }
-Answer success(std::string json_text) { return {"ok", std::move(json_text)}; }
-
-struct Harness {
-    explicit Harness(double scale = 1, std::string app_name = "murmurlet") {
-        auto owned = std::make_unique<HeadlessPlatform>();
-        platform = owned.get();
-        const auto s = static_cast<std::uint32_t>(scale);
-        platform->set_monitors({Monitor{"Xvfb", {{0, 0}, {1920 * s, 1080 * s}}, {{0, 0}, {1920 * s, 1050 * s}}, scale}});
-        platform->set_application_name(std::move(app_name));
-        auto context = murmurlet::config::build_context();
-        if (!context) throw std::runtime_error(context.error().message);
-        origin = config::base_url(context->config.build).origin();
-        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(), std::string(kKey),
-                                           [](shell::App&, bridge::Invocation&) { return false; });
-        if (!app->install_default_menu()) throw std::runtime_error("no default menu");
-        register_builtin_groups(*app);
-        static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
-    }
-
-    HeadlessWindow& window() { return *platform->windows().front(); }
     const std::vector<std::string>& evaluated() { return platform->webviews().front()->evaluated(); }
 
-    Answer call(std::string_view group, std::string_view command, std::string body = "{}") {
-        auto promise = std::make_shared<std::promise<Answer>>();
-        auto future = promise->get_future();
-        const std::string key = "plugin:" + std::string(group) + "|" + std::string(command);
-        platform::SchemeRequest request;
-        request.method = "POST";
-        request.uri = "ipc://localhost/" + key;
-        request.path = "/" + key;
-        request.headers = {{"Origin", origin},
-                           {"Content-Type", "application/json"},
-                           {"Vireo-Callback", "1"},
-                           {"Vireo-Error", "2"},
-                           {"Vireo-Invoke-Key", std::string(kKey)}};
-        request.body.assign(body.begin(), body.end());
-        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
-            Answer answer{{}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
-        });
-        for (int i = 0; i < 500; ++i) {
-            platform->run_pending();
-            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
-        }
-        ADD_FAILURE() << "the call was never answered";
-        return {};
-    }
-    Answer menu(std::string_view command, std::string body = "{}") { return call("menu", command, std::move(body)); }
+    PageAnswer menu(std::string_view command, std::string body = "{}") { return call("menu", command, std::move(body)); }
 
     // The body of a successful call, parsed.
     Json ok(std::string_view command, std::string body) {
-        const Answer answer = menu(command, std::move(body));
+        const PageAnswer answer = menu(command, std::move(body));
         EXPECT_EQ(answer.kind, "ok") << command << ": " << answer.body;
         return answer.kind == "ok" ? Json::parse(answer.body) : Json();
     }
@@ -107,9 +51,6 @@ struct Harness {
         return app->resources().webview("main")->get_as<menu::MenuItem>(reference[0].get<std::uint32_t>());
     }
 
-    HeadlessPlatform* platform;
-    std::string origin;
-    std::unique_ptr<shell::App> app;
 };
 
 std::string args_failure(std::string_view key, std::string_view command, std::string_view inner) {
@@ -117,7 +58,7 @@ std::string args_failure(std::string_view key, std::string_view command, std::st
 }
 
 TEST(MenuCommands, NewAnswersResourceAndMenuIdsAndKeepsTheGivenId) {
-    Harness h;
+    MenuHarness h;
     const Json item = h.make("MenuItem", {{"id", "save"}, {"text", "&Save"}, {"accelerator", "CmdOrCtrl+S"}});
     ASSERT_TRUE(item.is_array());
     EXPECT_EQ(item.size(), 2u);
@@ -136,7 +77,7 @@ TEST(MenuCommands, NewAnswersResourceAndMenuIdsAndKeepsTheGivenId) {
 }
 
 TEST(MenuCommands, ItemPayloadsAreMatchedByShape) {
-    Harness h;
+    MenuHarness h;
     const Json menu = h.make("Menu");
     const std::string rid = std::to_string(menu[0].get<int>());
     const Json items = Json::array({
@@ -168,7 +109,7 @@ TEST(MenuCommands, ItemPayloadsAreMatchedByShape) {
 }
 
 TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
-    Harness h;
+    MenuHarness h;
     const std::string rid = std::to_string(h.make("Menu")[0].get<int>());
     const std::string no_shape = args_failure("items", "append", menu::kNoPayloadVariant);
     struct Case {
@@ -205,8 +146,8 @@ TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
 }
 
 TEST(MenuCommands, ImagesServeAsIcons) {
-    Harness h;
-    const Answer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");
+    MenuHarness h;
+    const PageAnswer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");
     ASSERT_EQ(image.kind, "ok");
     const Json icon = h.make("Icon", {{"text", "Pic"}, {"icon", std::stoi(image.body)}});
     auto object = h.object(icon);
@@ -223,7 +164,7 @@ TEST(MenuCommands, ImagesServeAsIcons) {
 }
 
 TEST(MenuCommands, EachItemCommandTakesItsKindsAndRefusesTheRest) {
-    Harness h;
+    MenuHarness h;
     std::map<std::string, Json> objects = {
         {"Menu", h.make("Menu")},
         {"MenuItem", h.make("MenuItem", {{"text", "a"}})},
@@ -254,7 +195,7 @@ TEST(MenuCommands, EachItemCommandTakesItsKindsAndRefusesTheRest) {
     };
     for (const auto& command : commands) {
         for (const auto& [kind, ref] : objects) {
-            const Answer answer = h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + kind +
+            const PageAnswer answer = h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + kind +
                                                            "\"" + command.extra + "}");
             if (command.accepted.count(kind)) {
                 EXPECT_EQ(answer.kind, "ok") << command.name << " " << kind << ": " << answer.body;
@@ -272,7 +213,7 @@ TEST(MenuCommands, EachItemCommandTakesItsKindsAndRefusesTheRest) {
 }
 
 TEST(MenuCommands, QueriesAndSettersReadBackWhatWasSet) {
-    Harness h;
+    MenuHarness h;
     const Json check = h.make("Check", {{"text", "&Wrap"}, {"checked", true}, {"enabled", false}});
     const std::string rid = check[0].dump();
     const std::string as_check = R"({"rid":)" + rid + R"(,"kind":"Check")";
@@ -303,7 +244,7 @@ TEST(MenuCommands, QueriesAndSettersReadBackWhatWasSet) {
 }
 
 TEST(MenuCommands, ContainersListGetInsertAndRemove) {
-    Harness h;
+    MenuHarness h;
     const Json sub = h.make("Submenu", {{"text", "S"}, {"items", Json::array({{{"id", "a"}, {"text", "A"}}})}});
     const std::string base = R"({"rid":)" + sub[0].dump() + R"(,"kind":"Submenu")";
     const Json b = h.make("MenuItem", {{"id", "b"}, {"text", "B"}});
@@ -350,7 +291,7 @@ platform::MenuTree without_made_ids(platform::MenuTree tree) {
 }
 
 TEST(MenuCommands, CreateDefaultBuildsTheStartUpMenu) {
-    Harness h(1, "murmurlet");
+    MenuHarness h(1, "murmurlet");
     ASSERT_TRUE(h.platform->app_menu());
     const auto& installed = h.platform->app_menu()->tree;
     ASSERT_EQ(installed.items.size(), 6u);
@@ -372,7 +313,7 @@ TEST(MenuCommands, CreateDefaultBuildsTheStartUpMenu) {
 }
 
 TEST(MenuCommands, WindowsMenuRegistrationLeavesTheHelpMenu) {
-    Harness h;
+    MenuHarness h;
     const auto help_before = h.app->menus().registered_help_menu();
     const Json sub = h.make("Submenu", {{"text", "Windows"}});
     EXPECT_EQ(h.menu("set_as_windows_menu_for_nsapp", R"({"rid":)" + sub[0].dump() + "}"), success("null"));
@@ -389,7 +330,7 @@ TEST(MenuCommands, WindowsMenuRegistrationLeavesTheHelpMenu) {
 }
 
 TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
-    Harness h;
+    MenuHarness h;
     const Json item = h.make("MenuItem", {{"id", "hello"}, {"text", "Hello"}}, "__CHANNEL__:77");
     const Json menu = h.make("Menu", {{"items", Json::array({Json::array({item[0], "MenuItem"}),
                                                               {{"id", "quiet"}, {"text", "Quiet"}},
@@ -419,7 +360,7 @@ TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
 }
 
 TEST(MenuCommands, ChangesReachTheInstalledMenuAndOutliveClose) {
-    Harness h;
+    MenuHarness h;
     const Json menu = h.make("Menu", {{"items", Json::array({{{"id", "one"}, {"text", "One"}}})}});
     ASSERT_EQ(h.menu("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}").kind, "ok");
     const int installs = h.platform->app_menu_installs();
@@ -440,7 +381,7 @@ TEST(MenuCommands, ChangesReachTheInstalledMenuAndOutliveClose) {
 }
 
 TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {
-    Harness h;
+    MenuHarness h;
     const Json first = h.make("Menu", {{"items", Json::array({{{"id", "f"}, {"text", "F"}}})}});
     const Json second = h.make("Menu");
     EXPECT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + first[0].dump() + "}"), success("null"));
@@ -455,7 +396,7 @@ TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {
 }
 
 TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
-    Harness h(2);
+    MenuHarness h(2);
     const Json menu = h.make("Menu", {{"items", Json::array({{{"id", "x"}, {"text", "X"}}})}});
     const std::string base = R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu")";
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Logical":{"x":10.5,"y":20}}})"), success("null"));
@@ -477,14 +418,14 @@ TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
     const platform::Accelerator ctrl_w{false, true, false, false, "W"};
     const platform::Accelerator ctrl_q{false, true, false, false, "Q"};
     {
-        Harness h;
+        MenuHarness h;
         ASSERT_TRUE(h.platform->press(ctrl_w, &h.window()));
         h.platform->run_pending();
         EXPECT_TRUE(h.platform->exited());
         EXPECT_EQ(h.platform->exit_code(), 0);
     }
     {
-        Harness h;
+        MenuHarness h;
         ASSERT_EQ(h.call("event", "listen",
                          R"({"event":"vireo://close-requested","target":{"kind":"Window","label":"main"},"handler":9})")
                       .kind,
@@ -498,7 +439,7 @@ TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
         EXPECT_EQ(h.platform->exit_code(), 0);
     }
     {
-        Harness h;
+        MenuHarness h;
         // Editing keys go to the platform's editing actions, not to the page.
         const auto before = h.evaluated().size();
         ASSERT_TRUE(h.platform->press({false, true, false, false, "C"}, &h.window()));
