@@ -6,16 +6,34 @@
 
 namespace vireo::bridge {
 
-Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, const EventName& event,
-                                            const EventTarget& target, std::uint32_t handler,
-                                            const ScriptEvaluator& evaluate) {
+namespace {
+
+// The ids of one web view's listeners of one event that pass `filter`, per
+// origin of the page that listened; each list in ascending order.
+template <typename Listeners>
+std::map<std::string_view, std::vector<std::uint32_t>> passing_by_origin(const Listeners& listeners,
+                                                                        const EventFilter& filter) {
+    std::map<std::string_view, std::vector<std::uint32_t>> out;
+    for (const auto& [id, listener] : listeners) {
+        auto& ids = out[listener.origin];
+        if (filter.passes(listener.target)) ids.push_back(id);
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, std::string_view origin,
+                                            const EventName& event, const EventTarget& target,
+                                            std::uint32_t handler,
+                                            const BoundScriptEvaluator& evaluate) {
     const std::uint32_t id = take_id();
     std::string script = listen_script(event, id, target, handler);
     // Requesting the script and recording the listener under one lock keeps
     // an emit from another thread from listing the id before the page could
     // know it.
     std::lock_guard lock(mutex_);
-    auto requested = evaluate(webview_label, std::move(script), ScriptDelivery::joined);
+    auto requested = evaluate(webview_label, origin, std::move(script), ScriptDelivery::joined);
     if (!requested) return requested.error();
     auto webview = pages_.find(webview_label);
     if (webview == pages_.end())
@@ -24,7 +42,7 @@ Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, cons
     if (listeners == webview->second.end()) {
         listeners = webview->second.emplace(event.text(), PageListeners{}).first;
     }
-    listeners->second.insert_or_assign(id, target);
+    listeners->second.insert_or_assign(id, PageListener{target, std::string(origin)});
     return id;
 }
 
@@ -54,11 +72,9 @@ std::vector<Delivery> ListenerTable::deliveries(std::string_view event,
     for (const auto& [label, by_event] : pages_) {
         auto listeners = by_event.find(event);
         if (listeners == by_event.end()) continue;
-        Delivery delivery{label, {}};
-        for (const auto& [id, target] : listeners->second) {
-            if (filter.passes(target)) delivery.ids.push_back(id);
+        for (auto& [origin, ids] : passing_by_origin(listeners->second, filter)) {
+            out.push_back(Delivery{label, std::move(ids), std::string(origin)});
         }
-        out.push_back(std::move(delivery));
     }
     return out;
 }
@@ -69,31 +85,28 @@ bool ListenerTable::has_page_listener(std::string_view event,
     for (const auto& [label, by_event] : pages_) {
         auto listeners = by_event.find(event);
         if (listeners == by_event.end()) continue;
-        for (const auto& [id, target] : listeners->second) {
-            if (wanted(target)) return true;
+        for (const auto& [id, listener] : listeners->second) {
+            if (wanted(listener.target)) return true;
         }
     }
     return false;
 }
 
 Result<void> ListenerTable::emit(const EventName& event, const EventFilter& filter,
-                                 const EventPayload& payload, const ScriptEvaluator& evaluate) {
+                                 const EventPayload& payload, const BoundScriptEvaluator& evaluate) {
     std::vector<std::pair<std::uint32_t, std::shared_ptr<const AppListener>>> app_listeners;
     {
         // Held while the scripts are requested, so that two emits reach
         // every page in the same order.
         std::lock_guard lock(mutex_);
-        std::vector<std::uint32_t> ids;
         for (const auto& [label, by_event] : pages_) {
             auto listeners = by_event.find(event.text());
             if (listeners == by_event.end()) continue;
-            ids.clear();
-            for (const auto& [id, target] : listeners->second) {
-                if (filter.passes(target)) ids.push_back(id);
+            for (const auto& [origin, ids] : passing_by_origin(listeners->second, filter)) {
+                auto requested = evaluate(label, origin, emit_script(event, payload, ids),
+                                          ScriptDelivery::joined);
+                if (!requested) return requested.error();
             }
-            auto requested =
-                evaluate(label, emit_script(event, payload, ids), ScriptDelivery::joined);
-            if (!requested) return requested.error();
         }
         for (const auto& [id, entry] : app_) {
             if (entry.event == event.text() && filter.passes(entry.target)) {

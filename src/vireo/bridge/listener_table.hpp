@@ -3,8 +3,10 @@
 // and the application's own listeners.
 //
 // Pages keep their handlers themselves; the table only knows, per web view
-// and event name, the pairs (target, listener id). An emit evaluates one
-// script per web view listing the ids that should run there. Listeners of
+// and event name, the listener ids with their targets and the origin of the
+// page that listened. An emit evaluates one script per web view and origin
+// listing the ids that should run there, bound to that origin: a page of
+// another origin that the web view has navigated to hears nothing. Listeners of
 // the application's own code (C++ callbacks) live in the same table and draw
 // their ids from the same counter.
 
@@ -34,11 +36,12 @@ struct AppEvent {
 };
 using AppListener = std::function<void(const AppEvent&)>;
 
-// The emit script one web view gets: its label and the ids of its listeners
-// that passed (possibly none).
+// The emit script one web view gets for the pages of one origin: its label,
+// the ids of the listeners that passed (possibly none), and the origin.
 struct Delivery {
     std::string webview_label;
     std::vector<std::uint32_t> ids;
+    std::string origin = {};
     bool operator==(const Delivery&) const = default;
 };
 
@@ -52,13 +55,13 @@ public:
     // The next listener id of the run, for page and application listeners.
     std::uint32_t take_id() noexcept { return next_id_.fetch_add(1, std::memory_order_relaxed); }
 
-    // A page listener: takes the next id, evaluates the listen script in the
-    // web view and, if the evaluation could be requested, records (target,
-    // id) under the web view and event. A failed request records nothing
-    // and is the error.
-    Result<std::uint32_t> listen(std::string_view webview_label, const EventName& event,
-                                 const EventTarget& target, std::uint32_t handler,
-                                 const ScriptEvaluator& evaluate);
+    // A page listener of a page of `origin` (as page_origin writes it):
+    // takes the next id, evaluates the listen script in that page and, if the
+    // evaluation could be requested, records the listener under the web view
+    // and event. A failed request records nothing and is the error.
+    Result<std::uint32_t> listen(std::string_view webview_label, std::string_view origin,
+                                 const EventName& event, const EventTarget& target,
+                                 std::uint32_t handler, const BoundScriptEvaluator& evaluate);
 
     // Removes every page listener with this id under this event, in every
     // web view. Nothing is evaluated: the page drops its handler itself.
@@ -67,8 +70,9 @@ public:
     // Forgets every page listener of one web view.
     void remove_webview(std::string_view webview_label);
 
-    // For each web view with page listeners for `event`, in label order, the
-    // ids that pass `filter`, in ascending order.
+    // For each web view with page listeners for `event`, in label order, and
+    // each origin those listeners came from, in order, the ids that pass
+    // `filter`, in ascending order.
     std::vector<Delivery> deliveries(std::string_view event, const EventFilter& filter) const;
 
     // Whether some web view has a page listener for `event` whose target
@@ -77,12 +81,13 @@ public:
                            const std::function<bool(const EventTarget&)>& wanted) const;
 
     // Evaluates the emit script in every web view that has page listeners
-    // for the event (one script per web view, however many listeners), then
+    // for the event (one script per web view and origin, however many
+    // listeners), each bound to its origin, then
     // calls the application listeners that pass. The first failed request
     // ends the emit with its error; web views served before keep their
     // delivery and application listeners are not called.
     Result<void> emit(const EventName& event, const EventFilter& filter,
-                      const EventPayload& payload, const ScriptEvaluator& evaluate);
+                      const EventPayload& payload, const BoundScriptEvaluator& evaluate);
 
     // An application-side listener; its id comes from the same counter as
     // the pages'. The listener is called on the emitting thread, without the
@@ -97,8 +102,12 @@ private:
         EventTarget target;
         std::shared_ptr<const AppListener> listener;
     };
+    struct PageListener {
+        EventTarget target;
+        std::string origin;
+    };
     // Per web view label, per event name, page listeners by id.
-    using PageListeners = std::map<std::uint32_t, EventTarget>;
+    using PageListeners = std::map<std::uint32_t, PageListener>;
     using ByEvent = std::map<std::string, PageListeners, std::less<>>;
 
     std::atomic<std::uint32_t> next_id_;

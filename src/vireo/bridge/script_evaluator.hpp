@@ -20,20 +20,16 @@ enum class ScriptDelivery {
     alone,
 };
 
-// Evaluates `script` in the page of the web view labelled `webview_label`.
-// Callable from any thread: the shell runs the script at once on the main
-// thread and queues it to the main thread from anywhere else. Fails when the
-// web view does not exist (any more); the script's own outcome is not
-// reported.
-using ScriptEvaluator =
-    std::function<Result<void>(std::string_view webview_label, std::string script, ScriptDelivery delivery)>;
-
-// The same for a script meant for one page: it runs only if, when its turn
-// comes on the main thread, the web view still shows a document of `origin`
-// (as page_origin writes it). A script for a page that the web view has left
-// for one of another origin is dropped, which is not a failure; a reload of
-// the same origin still gets it (and the page then warns about an unknown
-// callback). Answers, channel messages and event deliveries go this way.
+// Evaluates `script` in the page of the web view labelled `webview_label`
+// if, when its turn comes on the main thread, the web view still shows a
+// document of `origin` (as page_origin writes it). Callable from any thread:
+// the shell runs the script at once on the main thread and queues it to the
+// main thread from anywhere else. Fails when the web view does not exist
+// (any more); the script's own outcome is not reported. A script for a page
+// that the web view has left for one of another origin is dropped, which is
+// not a failure; a reload of the same origin still gets it (and the page
+// then warns about an unknown callback). Answers, channel messages and event
+// deliveries go this way.
 using BoundScriptEvaluator = std::function<Result<void>(
     std::string_view webview_label, std::string_view origin, std::string script, ScriptDelivery delivery)>;
 

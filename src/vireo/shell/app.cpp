@@ -204,28 +204,17 @@ bool App::media_allowed(const std::string& origin_url) const {
 }
 
 void App::emit_shell(const bridge::ShellEmit& emit) {
-    static_cast<void>(listeners_.emit(emit.name, emit.filter, emit.payload, event_evaluator()));
+    static_cast<void>(listeners_.emit(emit.name, emit.filter, emit.payload, bound_evaluator()));
 }
 
-bridge::ScriptEvaluator App::event_evaluator() {
-    // Listeners are kept per web view, not per document: a delivery reaches
-    // whatever document the web view shows, whose own registry decides which
-    // handlers it has.
-    return [this](std::string_view label, std::string script, bridge::ScriptDelivery delivery) -> Result<void> {
-        if (!evaluate_bridge_script(label, std::move(script), delivery)) {
-            return make_error("web view `" + std::string(label) + "` not found");
-        }
-        return {};
-    };
-}
 
 Result<void> App::emit(const bridge::EventName& event, const bridge::EventPayload& payload) {
-    return listeners_.emit(event, bridge::EventFilter::everyone(), payload, event_evaluator());
+    return listeners_.emit(event, bridge::EventFilter::everyone(), payload, bound_evaluator());
 }
 
 Result<void> App::emit_to(const bridge::EventTarget& target, const bridge::EventName& event,
                           const bridge::EventPayload& payload) {
-    return listeners_.emit(event, bridge::EventFilter::to(target), payload, event_evaluator());
+    return listeners_.emit(event, bridge::EventFilter::to(target), payload, bound_evaluator());
 }
 
 std::uint32_t App::listen(const bridge::EventName& event, bridge::EventTarget target,

@@ -137,8 +137,12 @@ public:
     std::uint32_t listen(const bridge::EventName& event, bridge::EventTarget target,
                          bridge::AppListener listener);
     bool unlisten(std::uint32_t id) { return listeners_.unlisten_app(id); }
-    // How event scripts reach a web view.
-    bridge::ScriptEvaluator event_evaluator();
+    // How answers, event scripts and channel messages reach the page of one
+    // origin in a web view. Listeners are kept per web view and origin, not
+    // per document: an event reaches whatever document of that origin the
+    // web view shows (a reload of the page that listened among them), whose
+    // own registry decides which handlers it has.
+    bridge::BoundScriptEvaluator bound_evaluator();
 
     // What a command needs to open channels to the page: script evaluation
     // in a web view, and the application-wide channel data queue.

@@ -10,16 +10,18 @@
 
 namespace vireo::shell {
 
-bridge::ChannelContext App::channel_context() {
-    bridge::BoundScriptEvaluator evaluate = [this](std::string_view label, std::string_view origin,
-                                                   std::string script,
-                                                   bridge::ScriptDelivery delivery) -> Result<void> {
+bridge::BoundScriptEvaluator App::bound_evaluator() {
+    return [this](std::string_view label, std::string_view origin, std::string script,
+                  bridge::ScriptDelivery delivery) -> Result<void> {
         if (!evaluate_bridge_script_for(label, origin, std::move(script), delivery)) {
             return make_error("web view `" + std::string(label) + "` not found");
         }
         return {};
     };
-    return bridge::ChannelContext{std::move(evaluate), channel_queue_};
+}
+
+bridge::ChannelContext App::channel_context() {
+    return bridge::ChannelContext{bound_evaluator(), channel_queue_};
 }
 
 void App::register_group(std::string name, access::GroupHandler handler) {

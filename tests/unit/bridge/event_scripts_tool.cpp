@@ -57,8 +57,9 @@ Result<bridge::EventPayload> payload_of(const Json& step, std::string_view comma
 
 Json run(bridge::ListenerTable& table, const Json& step) {
     Json scripts = Json::array();
-    bridge::ScriptEvaluator evaluate = [&](std::string_view label, std::string script,
-                                           bridge::ScriptDelivery) -> Result<void> {
+    bridge::BoundScriptEvaluator evaluate = [&](std::string_view label, std::string_view,
+                                                std::string script,
+                                                bridge::ScriptDelivery) -> Result<void> {
         scripts.push_back(Json::array({std::string(label), std::move(script)}));
         return {};
     };
@@ -73,8 +74,8 @@ Json run(bridge::ListenerTable& table, const Json& step) {
         if (!target) return fail(target.error());
         auto handler = args::get<std::uint32_t>(op, body, "handler");
         if (!handler) return fail(handler.error());
-        auto id = table.listen(step.at("webview").get<std::string>(), *event, *target, *handler,
-                               evaluate);
+        auto id = table.listen(step.at("webview").get<std::string>(), "http://localhost:3000",
+                               *event, *target, *handler, evaluate);
         if (!id) return fail(id.error());
         return Json{{"scripts", scripts}, {"id", *id}};
     }

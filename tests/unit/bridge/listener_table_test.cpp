@@ -16,28 +16,34 @@ namespace {
 
 EventName name(std::string text) { return EventName::make(std::move(text)).value(); }
 
-// Records what the table asks to evaluate; web views listed in `gone` fail
-// the request.
+constexpr std::string_view kLocal = "http://localhost:3000";
+
+// Records what the table asks to evaluate, with the origin it is bound to;
+// web views listed in `gone` fail the request.
 struct Pages {
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> scripts;
+    std::vector<std::string> origins;
     std::set<std::string, std::less<>> gone;
 
-    ScriptEvaluator evaluator() {
-        return [this](std::string_view label, std::string script, ScriptDelivery) -> Result<void> {
+    BoundScriptEvaluator evaluator() {
+        return [this](std::string_view label, std::string_view origin, std::string script,
+                      ScriptDelivery) -> Result<void> {
             std::lock_guard lock(mutex);
             if (gone.contains(label)) {
                 return make_error("web view " + std::string(label) + " is gone");
             }
             scripts.emplace_back(label, std::move(script));
+            origins.emplace_back(origin);
             return {};
         };
     }
 };
 
 std::uint32_t listen(ListenerTable& table, Pages& pages, std::string webview, const char* event,
-                     EventTarget target = EventTarget::any(), std::uint32_t handler = 9) {
-    return table.listen(webview, name(event), target, handler, pages.evaluator()).value();
+                     EventTarget target = EventTarget::any(), std::uint32_t handler = 9,
+                     std::string_view origin = kLocal) {
+    return table.listen(webview, origin, name(event), target, handler, pages.evaluator()).value();
 }
 
 using Ids = std::vector<std::uint32_t>;
@@ -45,8 +51,8 @@ using Ids = std::vector<std::uint32_t>;
 TEST(ListenerTable, ListenEvaluatesTheListenScriptAndRecords) {
     ListenerTable table;
     Pages pages;
-    auto id = table.listen("main", name("vireo://resize"), EventTarget::webview_window("main"), 77,
-                           pages.evaluator());
+    auto id = table.listen("main", kLocal, name("vireo://resize"),
+                           EventTarget::webview_window("main"), 77, pages.evaluator());
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, 0u);
     ASSERT_EQ(pages.scripts.size(), 1u);
@@ -54,14 +60,14 @@ TEST(ListenerTable, ListenEvaluatesTheListenScriptAndRecords) {
     EXPECT_EQ(pages.scripts[0].second,
               listen_script(name("vireo://resize"), 0, EventTarget::webview_window("main"), 77));
     EXPECT_EQ(table.deliveries("vireo://resize", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {0}}}));
+              (std::vector<Delivery>{{"main", {0}, std::string(kLocal)}}));
 }
 
 TEST(ListenerTable, FailedListenRecordsNothing) {
     ListenerTable table;
     Pages pages;
     pages.gone.insert("closed");
-    auto id = table.listen("closed", name("e"), EventTarget::any(), 1, pages.evaluator());
+    auto id = table.listen("closed", kLocal, name("e"), EventTarget::any(), 1, pages.evaluator());
     ASSERT_FALSE(id);
     EXPECT_EQ(id.error().message, "web view closed is gone");
     EXPECT_TRUE(table.deliveries("e", EventFilter::everyone()).empty());
@@ -86,7 +92,7 @@ TEST(ListenerTable, IdsWrapAtTwoToTheThirtyTwo) {
     EXPECT_EQ(listen(table, pages, "main", "e"), 4294967295u);
     EXPECT_EQ(listen(table, pages, "main", "e"), 0u);
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {0, 4294967294u, 4294967295u}}}));
+              (std::vector<Delivery>{{"main", {0, 4294967294u, 4294967295u}, std::string(kLocal)}}));
 }
 
 TEST(ListenerTable, ConcurrentListensGetDistinctIdsAndAreAllRecorded) {
@@ -133,6 +139,31 @@ TEST(ListenerTable, OneEmitScriptPerWebViewHoweverManyListeners) {
     EXPECT_EQ(pages.scripts[0].second, emit_script(name("tick"), payload, main_ids));
     EXPECT_EQ(pages.scripts[1].first, "other");
     EXPECT_EQ(pages.scripts[1].second, emit_script(name("tick"), payload, Ids{other_id}));
+}
+
+TEST(ListenerTable, EachOriginsListenersGetTheirOwnScriptBoundToThatOrigin) {
+    // The web view listened from one page, then showed a page of another
+    // origin that listened too: each page hears only its own listeners, and
+    // each script can reach only a document of its origin.
+    ListenerTable table;
+    Pages pages;
+    const auto first = listen(table, pages, "main", "e", EventTarget::any(), 9, kLocal);
+    const auto second =
+        listen(table, pages, "main", "e", EventTarget::any(), 9, "vireo://localhost");
+    const auto third = listen(table, pages, "main", "e", EventTarget::any(), 9, kLocal);
+    EXPECT_EQ(pages.origins, (std::vector<std::string>{std::string(kLocal), "vireo://localhost",
+                                                       std::string(kLocal)}));
+    pages.scripts.clear();
+    pages.origins.clear();
+
+    ASSERT_TRUE(table.emit(name("e"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
+    ASSERT_EQ(pages.scripts.size(), 2u);
+    EXPECT_EQ(pages.origins, (std::vector<std::string>{std::string(kLocal), "vireo://localhost"}));
+    EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), Ids{first, third}));
+    EXPECT_EQ(pages.scripts[1].second, emit_script(name("e"), EventPayload(), Ids{second}));
+    EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
+              (std::vector<Delivery>{{"main", {first, third}, std::string(kLocal)},
+                                     {"main", {second}, "vireo://localhost"}}));
 }
 
 TEST(ListenerTable, EmitToATargetListsOnlyTheListenersItReaches) {
@@ -202,11 +233,11 @@ TEST(ListenerTable, UnlistenRemovesTheIdUnderItsEventInEveryWebView) {
     table.unlisten("f", a);    // another event: nothing
     table.unlisten("e", 999);  // unknown id: nothing
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {a, b}}, {"other", {d}}}));
+              (std::vector<Delivery>{{"main", {a, b}, std::string(kLocal)}, {"other", {d}, std::string(kLocal)}}));
 
     table.unlisten("e", a);
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {b}}, {"other", {d}}}));
+              (std::vector<Delivery>{{"main", {b}, std::string(kLocal)}, {"other", {d}, std::string(kLocal)}}));
 
     // The last listener of an event in a web view takes the web view's
     // entry with it: no more emit scripts there.
@@ -214,7 +245,7 @@ TEST(ListenerTable, UnlistenRemovesTheIdUnderItsEventInEveryWebView) {
     table.unlisten("e", b);
     EXPECT_TRUE(table.deliveries("e", EventFilter::everyone()).empty());
     EXPECT_EQ(table.deliveries("f", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {c}}}));
+              (std::vector<Delivery>{{"main", {c}, std::string(kLocal)}}));
     pages.scripts.clear();
     ASSERT_TRUE(table.emit(name("e"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     EXPECT_TRUE(pages.scripts.empty());
@@ -229,7 +260,7 @@ TEST(ListenerTable, RemovingAWebViewForgetsOnlyItsListeners) {
     table.remove_webview("main");
     table.remove_webview("never");
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"other", {kept}}}));
+              (std::vector<Delivery>{{"other", {kept}, std::string(kLocal)}}));
     EXPECT_TRUE(table.deliveries("f", EventFilter::everyone()).empty());
 }
 

@@ -133,9 +133,13 @@ TEST(ShellEvents, DragDeliveryDependsOnTheSurface) {
     }
 }
 
-ScriptEvaluator accept_all() {
-    return [](std::string_view, std::string, ScriptDelivery) -> Result<void> { return {}; };
+BoundScriptEvaluator accept_all() {
+    return [](std::string_view, std::string_view, std::string, ScriptDelivery) -> Result<void> {
+        return {};
+    };
 }
+
+constexpr std::string_view kLocal = "http://localhost:3000";
 
 TEST(CloseRule, OnlyAWindowOrWebviewWindowListenerOfThatWindowHoldsIt) {
     const std::string close = "vireo://close-requested";
@@ -147,7 +151,7 @@ TEST(CloseRule, OnlyAWindowOrWebviewWindowListenerOfThatWindowHoldsIt) {
     };
     for (const auto& [target, held] : cases) {
         ListenerTable table;
-        ASSERT_TRUE(table.listen("main", name(close), target, 1, accept_all()));
+        ASSERT_TRUE(table.listen("main", kLocal, name(close), target, 1, accept_all()));
         EXPECT_EQ(close_is_held(table, "main"), held) << target_json(target).dump();
     }
 }
@@ -156,13 +160,13 @@ TEST(CloseRule, TheListenerMayBeInAnyWebViewAndGoesWithUnlisten) {
     ListenerTable table;
     EXPECT_FALSE(close_is_held(table, "main"));
     // Another event, or an application listener, holds nothing.
-    ASSERT_TRUE(table.listen("main", name("vireo://destroyed"), EventTarget::window("main"), 1,
+    ASSERT_TRUE(table.listen("main", kLocal, name("vireo://destroyed"), EventTarget::window("main"), 1,
                              accept_all()));
     table.listen_app(name("vireo://close-requested"), EventTarget::window("main"),
                      [](const AppEvent&) {});
     EXPECT_FALSE(close_is_held(table, "main"));
 
-    auto id = table.listen("other", name("vireo://close-requested"), EventTarget::window("main"), 1,
+    auto id = table.listen("other", kLocal, name("vireo://close-requested"), EventTarget::window("main"), 1,
                            accept_all());
     ASSERT_TRUE(id);
     EXPECT_TRUE(close_is_held(table, "main"));

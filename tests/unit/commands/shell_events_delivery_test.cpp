@@ -211,6 +211,34 @@ TEST(ShellEventDelivery, WindowReportsReachWindowScopedListenersOnly) {
     }
 }
 
+// Events are bound to the origin of the page that listened: a page of
+// another origin that the window navigated to hears none of them; the
+// listening page's origin, loaded again, does.
+TEST(ShellEventDelivery, AnotherOriginsPageInTheWebViewHearsNothing) {
+    Harness h;
+    const std::string id = h.listen("vireo://resize", R"({"kind":"Any"})");
+    const Delivery heard{"vireo://resize", R"({"width":400,"height":90})", "[" + id + "]"};
+    struct Step {
+        std::string url;
+        bool hears;
+    };
+    const Step steps[] = {
+        {h.origin + "/capsule", true},
+        {"http://127.0.0.1:3000/capsule", false},
+        {"https://evil.example/", false},
+        {"about:blank", false},
+        {h.origin + "/elsewhere", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.url);
+        h.webview().load_url(step.url);
+        const std::size_t before = h.webview().evaluated().size();
+        h.window().events().resized({400, 90});
+        EXPECT_EQ(h.deliveries(before), step.hears ? std::vector<Delivery>{heard}
+                                                   : std::vector<Delivery>{});
+    }
+}
+
 // File drags over the capsule's web view go to AnyLabel "main": every
 // listener with that label hears them; positions keep their fraction part.
 TEST(ShellEventDelivery, FileDragsReachListenersOfTheLabel) {

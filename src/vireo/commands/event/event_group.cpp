@@ -32,8 +32,9 @@ Table event_group() {
              if (!target) return std::move(target).error();
              auto handler = call.arg<std::uint32_t>("handler");
              if (!handler) return std::move(handler).error();
-             return call.app().listeners().listen(call.webview_label(), *event, *target, *handler,
-                                                  call.app().event_evaluator());
+             return call.app().listeners().listen(
+                 call.webview_label(), bridge::page_origin(call.invocation().origin), *event,
+                 *target, *handler, call.app().bound_evaluator());
          }},
         {"unlisten", RunsOn::worker,
          [](Call& call) -> Outcome {
