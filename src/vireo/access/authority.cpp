@@ -12,8 +12,7 @@ namespace {
 bool origin_agrees(const EntryOrigin& entry, const OriginKind& origin) {
     if (entry.kind == EntryOrigin::Kind::Local) return origin.is_local();
     const auto& remote = origin.remote_url();
-    // Remote patterns are shell-style patterns over the serialised origin URL.
-    return remote.has_value() && label_matches(entry.url_pattern, remote->href());
+    return remote.has_value() && url_pattern_matches(entry.url_pattern, remote->href());
 }
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {

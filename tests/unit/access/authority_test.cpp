@@ -50,6 +50,32 @@ TEST(LabelPattern, ShellWildcardsOverTheWholeLabel) {
     }
 }
 
+TEST(UrlPattern, TheAuthorityIsMatchedApartFromThePath) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view url;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"https://*.example.com/*", "https://app.example.com/", true},
+        {"https://*.example.com/*", "https://app.example.com/a/b?c#d", true},
+        {"https://*.example.com/*", "https://evil.test/.example.com/", false},
+        {"https://*.example.com/*", "https://evil.test?.example.com/", false},
+        {"https://*.example.com/*", "https://evil.test#.example.com/", false},
+        {"https://*.example.com/*", "http://app.example.com/", false},
+        {"https://*.example.com/*", "https://app.example.com:8443/", false},
+        {"https://*.example.com:*/*", "https://app.example.com:8443/x", true},
+        {"https://example.com/", "https://example.com/", true},
+        {"https://example.com/", "https://example.com/x", false},
+        {"*", "https://example.com/", false},  // without "://", "*" stops at "/"
+        {"https:*", "https://example.com/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(url_pattern_matches(c.pattern, c.url), c.matches)
+            << "pattern `" << c.pattern << "` url `" << c.url << "`";
+    }
+}
+
 url::Url must_parse(std::string_view text) {
     auto parsed = url::parse(text);
     EXPECT_TRUE(parsed.has_value()) << text;
