@@ -13,7 +13,7 @@ const { createServer } = require('../../devserver/server.js');
 const ROOT = path.resolve(__dirname, '../..');
 const BUILD = process.env.MURMURLET_BUILD || path.join(ROOT, 'build/dev');
 const APP = path.join(BUILD, 'murmurlet');
-const FAILING_CONTEXT_APP = path.join(ROOT, 'build/e2e-fail/murmurlet');
+const FAILING_CONTEXT_APP = path.join(BUILD, 'murmurlet-failing-context');
 const WM_DELETE = path.join(BUILD, 'vireo-e2e-wm-delete');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -96,7 +96,7 @@ test('local storage and cookies written by the page survive a restart', h.runs(2
 });
 
 test('a failing context build reports, shows no window and exits 101', h.runs(1), async (t) => {
-  assert.ok(fs.existsSync(h.FAILING_CONTEXT_APP), 'build/e2e-fail/murmurlet is built by scripts/test');
+  assert.ok(fs.existsSync(h.FAILING_CONTEXT_APP), 'the dev build makes murmurlet-failing-context');
   const { display, app } = await withApp(t, { binary: h.FAILING_CONTEXT_APP });
   assert.deepEqual(await app.exited, { code: 101, signal: null });
   const lines = app.stderr.trimEnd().split('\n');
