@@ -128,6 +128,10 @@ async function startServer({ capsule = 'capsule.html', headers = {}, append = ''
   server.on('request', (req, res) => {
     if (append && req.method === 'GET' && req.url === '/capsule') {
       const file = roots.map((r) => path.join(r, capsule)).find((f) => fs.existsSync(f));
+      if (!file) {
+        res.writeHead(404, { 'Content-Type': 'text/plain' });
+        return res.end('not found');
+      }
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       return res.end(fs.readFileSync(file, 'utf8') + append);
     }
