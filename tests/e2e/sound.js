@@ -15,11 +15,15 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The microphone's description, which is the label a page sees on its track.
 const describe = (frequency) => `Tone-${frequency}-Hz`;
 
-// A client configuration that never starts a server of the machine's.
-function clientConfig(dir) {
-  const file = path.join(dir, 'client.conf');
-  fs.writeFileSync(file, 'autospawn = no\n');
-  return file;
+// What a client needs to use the server at `address` and no other: the
+// server named outright, no spawning of one, and a runtime directory of its
+// own, where no PipeWire or session server of the machine's is found either.
+function clientEnv(dir, address) {
+  const config = path.join(dir, 'client.conf');
+  fs.writeFileSync(config, 'autospawn = no\n');
+  const runtime = path.join(dir, 'client-runtime');
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  return { PULSE_SERVER: address, PULSE_CLIENTCONFIG: config, XDG_RUNTIME_DIR: runtime };
 }
 
 // True once `pactl` hears from the server that its script has run. A client
@@ -92,7 +96,7 @@ async function startSoundServer({ frequency = 1234, timeoutMs = 20000 } = {}) {
     fs.rmSync(dir, { recursive: true, force: true });
   };
 
-  const env = { PULSE_SERVER: `unix:${socket}`, PULSE_CLIENTCONFIG: clientConfig(dir) };
+  const env = clientEnv(dir, `unix:${socket}`);
   const deadline = Date.now() + timeoutMs;
   while (!(await ready(env, home))) {
     if (!running() || Date.now() > deadline) {
@@ -104,7 +108,6 @@ async function startSoundServer({ frequency = 1234, timeoutMs = 20000 } = {}) {
   return {
     frequency,
     label: describe(frequency),
-    // What a client needs to use this server and no other.
     env,
     get running() {
       return running();
@@ -118,7 +121,7 @@ async function startSoundServer({ frequency = 1234, timeoutMs = 20000 } = {}) {
 function noSoundServer() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'murmurlet-nosound-'));
   return {
-    env: { PULSE_SERVER: `unix:${path.join(dir, 'none')}`, PULSE_CLIENTCONFIG: clientConfig(dir) },
+    env: clientEnv(dir, `unix:${path.join(dir, 'none')}`),
     stop: async () => fs.rmSync(dir, { recursive: true, force: true }),
   };
 }
