@@ -27,6 +27,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Murmurlet <hello@murmurlet.app>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://murmurlet.app)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The microphone is WebKitGTK's GStreamer capture, whose plugins are loaded at
+# run time where shlibdeps cannot see them: the PulseAudio source and device
+# provider come with the good plugins (the library's own dependency today,
+# named here since capture is what the program is for). A sound server is
+# recommended, not required: the desktop normally has one, either works, and
+# without one the capsule says there is no microphone.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-good")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 # The staged executable says it came from a .deb before the package is made.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/MarkBundleType.cmake)
 include(CPack)

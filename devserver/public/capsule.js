@@ -17,7 +17,8 @@ const body = document.body;
 const status = document.getElementById('status');
 const mic = document.getElementById('mic');
 const expand = document.getElementById('expand');
-const meterBars = [...document.querySelectorAll('#meter i')];
+const meter = document.getElementById('meter');
+const meterBars = [...meter.querySelectorAll('i')];
 const transcript = document.getElementById('transcript');
 const about = document.getElementById('about');
 const documentsButton = document.getElementById('documents');
@@ -84,6 +85,13 @@ function clock(ms) {
   return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
 }
 
+// The meter's value for assistive technology, in percent; set only when it
+// changes, since it is redrawn every frame.
+function showLevel(level) {
+  const percent = String(Math.round(level * 100));
+  if (meter.getAttribute('aria-valuenow') !== percent) meter.setAttribute('aria-valuenow', percent);
+}
+
 function drawLevel(analyser, samples) {
   analyser.getFloatTimeDomainData(samples);
   let sum = 0;
@@ -91,6 +99,7 @@ function drawLevel(analyser, samples) {
   const rms = Math.sqrt(sum / samples.length);
   // Speech sits around -40..-10 dBFS; map that onto the bar heights.
   const level = Math.min(1, Math.max(0, (20 * Math.log10(rms + 1e-9) + 55) / 45));
+  showLevel(level);
   const middle = (meterBars.length - 1) / 2;
   meterBars.forEach((bar, i) => {
     const shape = 1 - Math.abs(i - middle) / (middle + 1);
@@ -103,6 +112,7 @@ function drawLevel(analyser, samples) {
 function resetMeter() {
   cancelAnimationFrame(frame);
   for (const bar of meterBars) bar.style.height = '';
+  showLevel(0);
 }
 
 async function startListening() {

@@ -103,12 +103,15 @@ async function startDisplay({ wm = false } = {}) {
 }
 
 // The development server on port 3000. `capsule` names the page of
-// tests/e2e/pages served as /capsule; `headers` maps a path to extra headers.
+// tests/e2e/pages (or of the demo's pages) served as /capsule; `headers` maps
+// a path to extra headers; `append` is markup added to the end of /capsule,
+// a watcher script for a page that does not report by itself.
 // Pages report with POST /report/<name>.
-async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
+async function startServer({ capsule = 'capsule.html', headers = {}, append = '' } = {}) {
+  const roots = [path.join(__dirname, 'pages'), path.join(ROOT, 'devserver/public')];
   const reports = new Map();
   const server = createServer({
-    roots: [path.join(__dirname, 'pages'), path.join(ROOT, 'devserver/public')],
+    roots,
     rewrite: (p) => (p === '/capsule' ? '/' + capsule : p),
     headers: (p) => headers[p === '/capsule' ? '/' + capsule : p] || {},
     onReport(name, body) {
@@ -123,6 +126,15 @@ async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
   const serve = server.listeners('request')[0];
   server.removeAllListeners('request');
   server.on('request', (req, res) => {
+    if (append && req.method === 'GET' && req.url === '/capsule') {
+      const file = roots.map((r) => path.join(r, capsule)).find((f) => fs.existsSync(f));
+      if (!file) {
+        res.writeHead(404, { 'Content-Type': 'text/plain' });
+        return res.end('not found');
+      }
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      return res.end(fs.readFileSync(file, 'utf8') + append);
+    }
     const wait = req.method === 'GET' && /^\/wait\/([^/?#]+)$/.exec(req.url);
     if (!wait) return serve(req, res);
     const name = decodeURIComponent(wait[1]);

@@ -42,9 +42,11 @@ test('the package carries the application, its desktop entry and icons', { timeo
   assert.match(extended.join('\n'), /^ \S/, 'an extended description follows');
   // Computed from the libraries the program links, not written by hand.
   const depends = field('Depends');
-  for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6', 'libicu72']) {
+  // Plus the run-time plugins of microphone capture, which no library names.
+  for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6', 'libicu72', 'gstreamer1.0-plugins-good']) {
     assert.match(depends, new RegExp(`(^|, )${library.replace(/[.+]/g, '\\$&')}( |,|$)`), depends);
   }
+  assert.equal(field('Recommends'), 'pipewire-pulse | pulseaudio');
 
   const files = run('dpkg-deb', ['-c', deb])
     .split('\n')

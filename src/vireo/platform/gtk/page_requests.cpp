@@ -117,7 +117,8 @@ void on_chooser_destroy(GtkWidget*, gpointer data) {
 
 // The toolkit's open dialog, modal for the web view's window and destroyed
 // with it. WebKitGTK tells whether the input takes several files, but not
-// whether it asks for a directory: files are chosen.
+// whether it asks for a directory (such an input comes as a single-file
+// one), though it would list a folder handed back for it: files are chosen.
 gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
