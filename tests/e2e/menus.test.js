@@ -103,6 +103,12 @@ test('a window menu the page built: a click on the bar sends the item id; an ope
   // the item appended while the submenu was open.
   xdotool(display, 'key', 'Down', 'Down', 'Return');
   assert.deepEqual(await server.report('clicked', { index: 1 }), { id: 'more' });
+
+  // A shortcut given to an item already on the bar works at once.
+  server.release('shortcut');
+  assert.deepEqual(await server.report('shortcut'), { shortcut: { ok: null } });
+  press(display, id, 'ctrl+shift+g');
+  assert.deepEqual(await server.report('clicked', { index: 2 }), { id: 'greet' });
 });
 
 // Mapped windows other than the capsule that start below its top edge, at
