@@ -77,29 +77,38 @@ async function startDisplay({ wm = false } = {}) {
     }
   });
   let wmProcess = null;
+  let wmExited = null;
+  const stop = async () => {
+    if (wmProcess && wmProcess.exitCode === null && wmProcess.signalCode === null) {
+      wmProcess.kill();
+      await wmExited;
+    }
+    xvfb.kill();
+    await once(xvfb, 'exit');
+  };
   if (wm) {
-    wmProcess = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    wmProcess = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+    wmExited = once(wmProcess, 'exit');
+    // What it said last, for the failure below.
+    let wmSaid = '';
+    wmProcess.stderr.on('data', (d) => (wmSaid = (wmSaid + d).slice(-2000)));
+    // A loaded machine can take a while to start it. Should it never come
+    // up, the display goes too: the caller never got it to stop.
     await until('openbox', () => {
       try {
-        return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } })
+        return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display }, timeout: 10000 })
           .toString().includes('window id');
       } catch {
         return false;
       }
+    }, 45000).catch(async (error) => {
+      const state = wmProcess.exitCode !== null || wmProcess.signalCode !== null
+        ? `openbox ended (${wmProcess.exitCode ?? wmProcess.signalCode})` : 'openbox still running';
+      await stop();
+      throw new Error(`${error.message} on ${display}: ${state}; it said: ${JSON.stringify(wmSaid)}`);
     });
   }
-  return {
-    display,
-    env: { ...process.env, DISPLAY: display },
-    async stop() {
-      if (wmProcess) {
-        wmProcess.kill();
-        await once(wmProcess, 'exit');
-      }
-      xvfb.kill();
-      await once(xvfb, 'exit');
-    },
-  };
+  return { display, env: { ...process.env, DISPLAY: display }, stop };
 }
 
 // The development server on port 3000. `capsule` names the page of

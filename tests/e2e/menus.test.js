@@ -79,9 +79,7 @@ test('copy, paste and undo in the page; Ctrl+= zooms nothing', h.runs(1), async 
   assert.equal(zoomed.keys.filter((k) => ['ctrl+c', 'ctrl+v', 'ctrl+z'].includes(k)).length, 0, zoomed.keys.join());
 });
 
-// Known failure, left visible: the click on the drawn menu bar never reaches
-// the item's channel (the installation itself succeeds). Not yet found why.
-test('an item of a window menu the page built sends its id when clicked', { ...h.runs(1), todo: 'the click on the drawn menu bar does not reach the item yet' }, async (t) => {
+test('a window menu the page built: a click on the bar sends the item id; an open submenu shows changes', h.runs(1), async (t) => {
   const { display, server, id } = await withApp(t, 'menus-bar.html');
   const installed = await server.report('installed');
   assert.equal(installed.failed, undefined);
@@ -93,7 +91,41 @@ test('an item of a window menu the page built sends its id when clicked', { ...h
   xdotool(display, 'mousemove', '--sync', String(g.x + 20), String(g.y + 10));
   xdotool(display, 'click', '1');
   assert.deepEqual(await server.report('clicked'), { id: 'greet' });
+
+  // Tools, right of Greet, opens its submenu below the bar.
+  xdotool(display, 'mousemove', '--sync', String(g.x + 70), String(g.y + 10));
+  xdotool(display, 'click', '1');
+  await h.until('the Tools submenu', () => windowsBelow(display, g, id).length > 0);
+  server.release('grow');
+  assert.deepEqual(await server.report('grown'), { disabled: { ok: null }, appended: { ok: null } });
+  await h.sleep(300);
+  // Go is disabled now and skipped: the first Down selects Stay, the second
+  // the item appended while the submenu was open.
+  xdotool(display, 'key', 'Down', 'Down', 'Return');
+  assert.deepEqual(await server.report('clicked', { index: 1 }), { id: 'more' });
+
+  // A shortcut given to an item already on the bar works at once.
+  server.release('shortcut');
+  assert.deepEqual(await server.report('shortcut'), { shortcut: { ok: null } });
+  press(display, id, 'ctrl+shift+g');
+  assert.deepEqual(await server.report('clicked', { index: 2 }), { id: 'greet' });
 });
+
+// Mapped windows other than the capsule that start below its top edge, at
+// its left part: the submenus of its menu bar.
+function windowsBelow(display, g, except) {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { env: display.env, timeout: 10000 }).toString();
+  const found = [];
+  for (const line of tree.split('\n')) {
+    const match = /^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$/.exec(line);
+    if (!match || match[1] === except) continue;
+    const [wx, wy] = [Number(match[6]), Number(match[7])];
+    if (wx < g.x || wx > g.x + 200 || wy < g.y + 10 || wy > g.y + 60) continue;
+    const info = execFileSync('xwininfo', ['-id', match[1]], { env: display.env, timeout: 10000 }).toString();
+    if (info.includes('IsViewable')) found.push({ id: match[1], x: wx, y: wy });
+  }
+  return found;
+}
 
 // Mapped windows other than the capsule whose top-left is near (x, y).
 function windowsNear(display, x, y, except) {
@@ -128,4 +160,91 @@ test('a context menu shows at its logical position and its click reaches the cha
   await h.sleep(200);
   xdotool(display, 'click', '1');
   assert.deepEqual(await server.report('clicked'), { id: 'pick' });
+
+  // Shown again, away from the pointer, it changes while open: Pick is
+  // disabled and Late appended. Down skips Pick; a second Down reaches Late.
+  xdotool(display, 'mousemove', '--sync', String(g.x + 300), String(g.y + 5));
+  server.release('again');
+  assert.deepEqual(await server.report('shown-again'), { again: { ok: null } });
+  await h.until('the context menu again', () => windowsNear(display, g.x + 40, g.y + 30, id).length > 0);
+  server.release('grow');
+  assert.deepEqual(await server.report('grown'), { disabled: { ok: null }, appended: { ok: null } });
+  await h.sleep(300);
+  xdotool(display, 'key', 'Down', 'Down', 'Return');
+  assert.deepEqual(await server.report('clicked', { index: 1 }), { id: 'late' });
+});
+
+test('the client library: a window menu with a submenu of check, icon and standard items, and a context menu', h.runs(1), async (t) => {
+  const { display, server, id } = await withApp(t, 'menus-client.html');
+  const built = await server.report('built');
+  assert.deepEqual(built, {
+    previous: null,
+    kinds: ['Check', 'Icon', 'Icon', 'Predefined', 'Predefined'],
+    ids: ['wrap', 'pic', 'home'],
+    texts: ['Copy it', 'Picture', 'Home', 'Tools'],
+    checked: false,
+    classes: ['CheckMenuItem', 'IconMenuItem', 'IconMenuItem', 'PredefinedMenuItem', 'PredefinedMenuItem'],
+  });
+  await h.sleep(1000);
+  const g = h.geometry(display, id);
+  // A move with --sync to where the pointer already is never returns: come
+  // in from one pixel aside.
+  const click = (x, y) => {
+    xdotool(display, 'mousemove', '--sync', String(x + 1), String(y));
+    xdotool(display, 'mousemove', '--sync', String(x), String(y));
+    xdotool(display, 'click', '1');
+  };
+  let actions = 0;
+  const nextAction = () => server.report('action', { index: actions++ });
+  // Opens Tools on the bar; resolves with its submenu's window.
+  const openTools = async () => {
+    click(g.x + 70, g.y + 10);
+    const [submenu] = await h.until('the Tools submenu', () => {
+      const below = windowsBelow(display, g, id);
+      return below.length ? below : undefined;
+    });
+    await h.sleep(200);
+    return submenu;
+  };
+
+  click(g.x + 20, g.y + 10);
+  assert.deepEqual(await nextAction(), { id: 'hello' });
+
+  // The check item toggles on each click, and isChecked follows it.
+  for (const checked of [true, false]) {
+    const submenu = await openTools();
+    click(submenu.x + 30, submenu.y + 12);
+    assert.deepEqual(await nextAction(), { id: 'wrap', checked });
+  }
+
+  // Both icon items reach their action.
+  for (const [downs, item] of [[2, 'pic'], [3, 'home']]) {
+    await openTools();
+    xdotool(display, 'key', ...Array(downs).fill('Down'), 'Return');
+    assert.deepEqual(await nextAction(), { id: item });
+  }
+
+  // The standard Copy item (the last one) copies the page's selection.
+  await openTools();
+  xdotool(display, 'key', 'Up', 'Return');
+  server.release('paste');
+  await server.report('focused');
+  press(display, id, 'ctrl+v');
+  await h.sleep(500);
+  server.release('pasted');
+  assert.deepEqual(await server.report('pasted'), { value: 'murmur softly' });
+
+  // A context menu at a logical position, away from the pointer.
+  xdotool(display, 'mousemove', '--sync', String(g.x + 300), String(g.y + 70));
+  server.release('popup');
+  assert.deepEqual(await server.report('popped'), { ok: true });
+  const [popup] = await h.until('the context menu', () => {
+    const near = windowsNear(display, g.x + 60, g.y + 40, id);
+    return near.length ? near : undefined;
+  });
+  assert.ok(Math.abs(popup.x - (g.x + 60)) <= 6 && Math.abs(popup.y - (g.y + 40)) <= 6, JSON.stringify({ popup, g }));
+  await h.sleep(200);
+  click(popup.x + 20, popup.y + 12);
+  assert.deepEqual(await nextAction(), { id: 'ctx' });
+  assert.equal(server.reports.get('page-error'), undefined);
 });

@@ -257,6 +257,12 @@ public:
     virtual Result<void> popup_menu(Window& window, const MenuTree& menu,
                                     std::optional<LogicalPosition> position,
                                     MenuActivated activated) = 0;
+    // Shows `menu` as it is now on the window's menu bar, or in its open
+    // context menu, in place: an open menu stays open. Items report through
+    // the `activated` they were installed with. False when the window has no
+    // menu bar, or no context menu open.
+    virtual Result<bool> update_window_menu(Window& window, const MenuTree& menu) = 0;
+    virtual Result<bool> update_popup(Window& window, const MenuTree& menu) = 0;
     // The name the system knows the running application by; may be empty.
     virtual std::string application_name() = 0;
 };

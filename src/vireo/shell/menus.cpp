@@ -42,20 +42,26 @@ Result<void> MenuHost::install_default(const config::Context& context) {
     return {};
 }
 
-platform::MenuActivated MenuHost::activation(MenuPtr root, std::string label) {
-    return [this, root = std::move(root), label = std::move(label)](const std::string& id) {
-        on_activated(root, label, id);
+platform::MenuActivated MenuHost::activation(MenuPtr root, std::string label, Place place) {
+    return [this, root = std::move(root), label = std::move(label), place](const std::string& id) {
+        on_activated(root, label, place, id);
     };
 }
 
-void MenuHost::on_activated(const MenuPtr& root, const std::string& label, const std::string& id) {
+void MenuHost::on_activated(const MenuPtr& root, const std::string& label, Place place,
+                            const std::string& id) {
     if (auto item = commands::menu::find_by_id(*root, id); item && item->kind == Kind::check) {
-        // The native item has toggled itself already.
         item->checked = !item->checked;
+        // The clicked menu has toggled its mark itself; a menu drawn nowhere
+        // has none. Every other menu showing the item is brought up to date,
+        // the clicked one left alone while its item is still being activated.
         if (root == app_menu_) app_tree_ = commands::menu::snapshot(*root);
-        if (auto found = window_menus_.find(label); found != window_menus_.end() && found->second.menu == root) {
+        auto& shown = place == Place::popup ? popups_ : window_menus_;
+        if (auto found = shown.find(label);
+            place != Place::app_menu && found != shown.end() && found->second.menu == root) {
             found->second.tree = commands::menu::snapshot(*root);
         }
+        static_cast<void>(refresh());
     }
     std::optional<bridge::Channel> channel;
     {
@@ -68,7 +74,9 @@ void MenuHost::on_activated(const MenuPtr& root, const std::string& label, const
 Result<MenuHost::MenuPtr> MenuHost::set_app_menu(MenuPtr menu) {
     platform::require_main_thread("MenuHost::set_app_menu");
     auto tree = commands::menu::snapshot(*menu);
-    if (auto installed = platform_.set_application_menu(tree, activation(menu, {})); !installed) {
+    if (auto installed =
+            platform_.set_application_menu(tree, activation(menu, {}, Place::app_menu));
+        !installed) {
         return menu_error(installed.error());
     }
     app_tree_ = std::move(tree);
@@ -80,7 +88,9 @@ Result<MenuHost::MenuPtr> MenuHost::set_window_menu(const std::string& label, Me
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
     auto tree = commands::menu::snapshot(*menu);
-    if (auto installed = platform_.set_window_menu(*window, tree, activation(menu, label)); !installed) {
+    if (auto installed =
+            platform_.set_window_menu(*window, tree, activation(menu, label, Place::window_menu));
+        !installed) {
         return menu_error(installed.error());
     }
     Installed& slot = window_menus_[label];
@@ -98,9 +108,11 @@ Result<void> MenuHost::popup(const std::string& label, MenuPtr menu, std::option
     platform::require_main_thread("MenuHost::popup");
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
-    auto shown = platform_.popup_menu(*window, commands::menu::snapshot(*menu), position,
-                                      activation(menu, label));
+    auto tree = commands::menu::snapshot(*menu);
+    auto shown =
+        platform_.popup_menu(*window, tree, position, activation(menu, label, Place::popup));
     if (!shown) return menu_error(shown.error());
+    popups_.insert_or_assign(label, Installed{std::move(menu), std::move(tree)});
     return {};
 }
 
@@ -119,7 +131,9 @@ Result<void> MenuHost::refresh() {
     if (app_menu_) {
         auto tree = commands::menu::snapshot(*app_menu_);
         if (tree != app_tree_) {
-            if (auto installed = platform_.set_application_menu(tree, activation(app_menu_, {})); !installed) {
+            if (auto installed = platform_.set_application_menu(
+                    tree, activation(app_menu_, {}, Place::app_menu));
+                !installed) {
                 return menu_error(installed.error());
             }
             app_tree_ = std::move(tree);
@@ -130,16 +144,34 @@ Result<void> MenuHost::refresh() {
         if (tree == installed.tree) continue;
         platform::Window* window = find_window_(label);
         if (!window) continue;
-        if (auto done = platform_.set_window_menu(*window, tree, activation(installed.menu, label)); !done) {
+        if (auto done = platform_.update_window_menu(*window, tree); !done) {
             return menu_error(done.error());
         }
         installed.tree = std::move(tree);
+    }
+    for (auto each = popups_.begin(); each != popups_.end();) {
+        auto& [label, shown] = *each;
+        auto tree = commands::menu::snapshot(*shown.menu);
+        if (tree == shown.tree) {
+            ++each;
+            continue;
+        }
+        platform::Window* window = find_window_(label);
+        auto done = window ? platform_.update_popup(*window, tree) : Result<bool>(false);
+        if (!done) return menu_error(done.error());
+        if (!*done) {
+            each = popups_.erase(each);
+            continue;
+        }
+        shown.tree = std::move(tree);
+        ++each;
     }
     return {};
 }
 
 void MenuHost::forget_window(const std::string& label) {
     if (auto found = window_menus_.find(label); found != window_menus_.end()) window_menus_.erase(found);
+    if (auto found = popups_.find(label); found != popups_.end()) popups_.erase(found);
 }
 
 }  // namespace vireo::shell

@@ -55,7 +55,8 @@ public:
     void register_handler(const std::string& id, bridge::Channel channel);
     bool has_handler(const std::string& id) const;
 
-    // A menu object changed: installed menus holding it are rebuilt.
+    // A menu object changed: installed menus and open context menus showing
+    // it are brought up to date (the drawn ones in place).
     Result<void> refresh();
     // The window has gone, and its menu with it.
     void forget_window(const std::string& label);
@@ -65,8 +66,11 @@ private:
         MenuPtr menu;
         platform::MenuTree tree;  // as the platform has it
     };
-    platform::MenuActivated activation(MenuPtr root, std::string label);
-    void on_activated(const MenuPtr& root, const std::string& label, const std::string& id);
+    // Where a menu is shown; a check item toggles itself only there.
+    enum class Place { app_menu, window_menu, popup };
+    platform::MenuActivated activation(MenuPtr root, std::string label, Place place);
+    void on_activated(const MenuPtr& root, const std::string& label, Place place,
+                      const std::string& id);
 
     platform::Platform& platform_;
     FindWindow find_window_;
@@ -75,6 +79,9 @@ private:
     MenuPtr app_menu_;
     platform::MenuTree app_tree_;
     std::map<std::string, Installed, std::less<>> window_menus_;
+    // The last context menu shown over each window; dropped once the platform
+    // says it is closed.
+    std::map<std::string, Installed, std::less<>> popups_;
     MenuPtr window_menu_registration_;
     MenuPtr help_menu_registration_;
     mutable std::mutex channels_mutex_;

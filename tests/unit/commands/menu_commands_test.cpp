@@ -414,6 +414,116 @@ TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
               failure(args_failure("at", "popup", "unknown variant `Sideways`, expected `Physical` or `Logical`")));
 }
 
+TEST(MenuCommands, AnOpenContextMenuShowsEachChangeUntilItCloses) {
+    MenuHarness h;
+    const Json menu = h.make("Menu", {{"items", Json::array({{{"id", "a"}, {"text", "A"}}})}});
+    const std::string rid = menu[0].dump();
+    ASSERT_EQ(h.menu("popup", R"({"rid":)" + rid + R"(,"kind":"Menu"})"), success("null"));
+    const Json a = h.ok("get", R"({"rid":)" + rid + R"(,"kind":"Menu","id":"a"})");
+    const std::string item = R"({"rid":)" + a[0].dump() + R"(,"kind":"MenuItem")";
+
+    // Each kind of change, applied while the menu is open, is shown in it.
+    struct Change {
+        std::string command, body;
+        std::function<void(const platform::MenuTree&)> check;
+    };
+    const std::vector<Change> changes{
+        {"set_text", item + R"(,"text":"&Again"})",
+         [](const platform::MenuTree& tree) { EXPECT_EQ(tree.items.at(0).text, "&Again"); }},
+        {"set_enabled", item + R"(,"enabled":false})",
+         [](const platform::MenuTree& tree) { EXPECT_FALSE(tree.items.at(0).enabled); }},
+        {"append",
+         R"({"rid":)" + rid +
+             R"(,"kind":"Menu","items":[{"id":"late","text":"Late","checked":true}]})",
+         [](const platform::MenuTree& tree) {
+             ASSERT_EQ(tree.items.size(), 2u);
+             EXPECT_EQ(tree.items[1].id, "late");
+             EXPECT_TRUE(tree.items[1].checked);
+         }},
+        {"remove_at", R"({"rid":)" + rid + R"(,"kind":"Menu","position":0})",
+         [](const platform::MenuTree& tree) {
+             ASSERT_EQ(tree.items.size(), 1u);
+             EXPECT_EQ(tree.items[0].id, "late");
+         }},
+    };
+    int updates = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.command);
+        EXPECT_EQ(h.menu(change.command, change.body).kind, "ok");
+        const auto& popup = h.platform->popups().back();
+        EXPECT_TRUE(popup.open);
+        EXPECT_EQ(popup.updates, ++updates);
+        change.check(popup.tree);
+    }
+    // A query shows nothing new.
+    EXPECT_EQ(h.menu("items", R"({"rid":)" + rid + R"(,"kind":"Menu"})").kind, "ok");
+    EXPECT_EQ(h.platform->popups().back().updates, updates);
+
+    // Once the user has closed it, a change goes nowhere.
+    h.platform->close_popups();
+    EXPECT_EQ(h.menu("set_text", item + R"(,"text":"Closed"})"), success("null"));
+    EXPECT_EQ(h.platform->popups().back().updates, updates);
+    EXPECT_EQ(h.platform->popups().back().tree.items.at(0).id, "late");
+}
+
+TEST(MenuCommands, AWindowMenuBarChangesInPlaceAndItsItemsKeepReporting) {
+    MenuHarness h;
+    const Json menu = h.make(
+        "Menu",
+        {{"items", Json::array({{{"text", "Tools"},
+                                 {"items", Json::array({{{"id", "go"},
+                                                         {"text", "Go"},
+                                                         {"handler", "__CHANNEL__:41"}}})}}})}});
+    ASSERT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + menu[0].dump() + "}"), success("null"));
+    const Json tools = h.ok("items", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu"})").at(0);
+    ASSERT_EQ(tools[2], "Submenu");
+    const Json appended = h.ok(
+        "append",
+        R"({"rid":)" + tools[0].dump() +
+            R"(,"kind":"Submenu","items":[{"id":"more","text":"More","handler":"__CHANNEL__:42"}]})");
+    EXPECT_EQ(appended, nullptr);
+    EXPECT_EQ(h.platform->window_menu_updates(), 1);
+    const auto* installed = h.platform->window_menu(h.window());
+    ASSERT_TRUE(installed);
+    ASSERT_EQ(installed->tree.items.at(0).items.size(), 2u);
+    EXPECT_EQ(installed->tree.items[0].items[1].id, "more");
+
+    // The item added later reaches its channel through the bar's own reporting.
+    ASSERT_TRUE(h.platform->activate(*installed, "more", &h.window()));
+    h.platform->run_pending();
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(42, R"("more")", 0));
+}
+
+TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
+    MenuHarness h;
+    const Json menu = h.make("Menu", {{"items", Json::array({{{"id", "wrap"},
+                                                              {"text", "Wrap"},
+                                                              {"checked", false},
+                                                              {"handler", "__CHANNEL__:9"}}})}});
+    const std::string rid = menu[0].dump();
+    ASSERT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + rid + "}"), success("null"));
+    ASSERT_EQ(h.menu("popup", R"({"rid":)" + rid + R"(,"kind":"Menu"})"), success("null"));
+
+    // Clicked on the bar: the bar's own mark has toggled itself, the open
+    // context menu is told.
+    ASSERT_TRUE(h.platform->activate(*h.platform->window_menu(h.window()), "wrap", &h.window()));
+    h.platform->run_pending();
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(9, R"("wrap")", 0));
+    EXPECT_EQ(h.platform->window_menu_updates(), 0);
+    EXPECT_EQ(h.platform->popups().back().updates, 1);
+    EXPECT_TRUE(h.platform->popups().back().tree.items.at(0).checked);
+
+    // Clicked in the context menu (which closes it): the bar is told.
+    const auto& popup = h.platform->popups().back();
+    const platform::headless::HeadlessPlatform::InstalledMenu shown{popup.tree, popup.activated};
+    h.platform->close_popups();
+    ASSERT_TRUE(h.platform->activate(shown, "wrap", &h.window()));
+    EXPECT_EQ(h.platform->window_menu_updates(), 1);
+    EXPECT_FALSE(h.platform->window_menu(h.window())->tree.items.at(0).checked);
+    const Json wrap = h.ok("get", R"({"rid":)" + rid + R"(,"kind":"Menu","id":"wrap"})");
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + wrap[0].dump() + "}"), success("false"));
+}
+
 TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
     const platform::Accelerator ctrl_w{false, true, false, false, "W"};
     const platform::Accelerator ctrl_q{false, true, false, false, "Q"};

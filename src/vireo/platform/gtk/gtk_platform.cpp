@@ -214,6 +214,14 @@ Result<void> GtkPlatform::popup_menu(Window& window, const MenuTree& menu,
                          std::move(activated));
 }
 
+Result<bool> GtkPlatform::update_window_menu(Window& window, const MenuTree& menu) {
+    return menus_->update_window_menu(static_cast<GtkWindowImpl&>(window).native(), menu);
+}
+
+Result<bool> GtkPlatform::update_popup(Window& window, const MenuTree& menu) {
+    return menus_->update_popup(static_cast<GtkWindowImpl&>(window).native(), menu);
+}
+
 std::string GtkPlatform::application_name() {
     const char* name = g_get_application_name();
     return name ? name : "";

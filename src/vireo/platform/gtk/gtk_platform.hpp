@@ -48,6 +48,8 @@ public:
                                  MenuActivated activated) override;
     Result<void> popup_menu(Window& window, const MenuTree& menu, std::optional<LogicalPosition> position,
                             MenuActivated activated) override;
+    Result<bool> update_window_menu(Window& window, const MenuTree& menu) override;
+    Result<bool> update_popup(Window& window, const MenuTree& menu) override;
     std::string application_name() override;
 
     // The termination path (a Quit item): the terminate handler, then the

@@ -13,14 +13,22 @@ namespace {
 
 constexpr const char* kMenuBarKey = "vireo-menu-bar";
 constexpr const char* kMenuBarAccelsKey = "vireo-menu-bar-accels";
+// On every native item: its ItemData, owned by the item.
+constexpr const char* kItemKey = "vireo-menu-item";
+// On a menu bar or a context menu: the shared_ptr<MenuActivated> its items report to.
+constexpr const char* kActivatedKey = "vireo-menu-activated";
+// On a window: its context menu while that is open.
+constexpr const char* kPopupKey = "vireo-popup";
 
-// What an item needs when it is activated. Copies of the entry without its
+// What an item needs when it is activated, and what it was built from, so
+// that a later tree can be compared with it. Copies of the entry without its
 // children keep it independent of the tree it came from.
 struct ItemData {
     GtkMenus* menus = nullptr;
     MenuEntry entry;
     std::shared_ptr<MenuActivated> activated;
     GtkWindow* window = nullptr;  // the window the menu belongs to, if any
+    gulong activate_handler = 0;  // blocked while the shell sets a check mark
 };
 
 MenuEntry without_children(const MenuEntry& entry) {
@@ -177,11 +185,16 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
     if (item->entry.kind == MenuEntry::Kind::standard) {
         item->menus->perform(item->entry, item->window ? item->window : active_window());
     } else if (item->activated && *item->activated) {
-        (*item->activated)(item->entry.id);
+        // Copies: what the report leads to may rebuild the menu and free `item`.
+        const auto activated = item->activated;
+        const std::string id = item->entry.id;
+        (*activated)(id);
     }
 }
 
 void free_item(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
+
+void delete_activated(gpointer data) { delete static_cast<std::shared_ptr<MenuActivated>*>(data); }
 
 gboolean on_accel(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType, gpointer data) {
     auto* item = static_cast<ItemData*>(data);
@@ -190,7 +203,11 @@ gboolean on_accel(GtkAccelGroup*, GObject* acceleratable, guint, GdkModifierType
         item->menus->perform(item->entry, window);
     } else {
         // A check item of a menu drawn nowhere toggles in the model only.
-        if (item->activated && *item->activated) (*item->activated)(item->entry.id);
+        // Copies: what the report leads to may install another application
+        // menu and free `item`.
+        const auto activated = item->activated;
+        const std::string id = item->entry.id;
+        if (activated && *activated) (*activated)(id);
     }
     return TRUE;
 }
@@ -242,13 +259,41 @@ GtkAccelLabel* accel_label_of(GtkWidget* item) {
 
 Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, const Building& building);
 
+ItemData* data_of(GtkWidget* item) {
+    return static_cast<ItemData*>(g_object_get_data(G_OBJECT(item), kItemKey));
+}
+
+void free_data(gpointer data) { delete static_cast<ItemData*>(data); }
+
+// Shortcuts are bound when the menu has an accelerator group (a menu bar);
+// a context menu only shows them.
+void set_shortcut(GtkWidget* item, const std::optional<Accelerator>& was,
+                  const std::optional<Accelerator>& now, GtkAccelGroup* accels) {
+    if (accels) {
+        if (was && keyval_of(was->key) != 0) {
+            gtk_widget_remove_accelerator(item, accels, keyval_of(was->key), modifiers_of(*was));
+        }
+        if (now && keyval_of(now->key) != 0) {
+            gtk_widget_add_accelerator(item, "activate", accels, keyval_of(now->key),
+                                       modifiers_of(*now), GTK_ACCEL_VISIBLE);
+        }
+    } else if (GtkAccelLabel* label = accel_label_of(item)) {
+        const guint keyval = now ? keyval_of(now->key) : 0;
+        gtk_accel_label_set_accel(label, keyval,
+                                  keyval != 0 ? modifiers_of(*now) : GdkModifierType{});
+    }
+}
+
 Result<GtkWidget*> build_item(const MenuEntry& entry, const Building& building) {
     using Kind = MenuEntry::Kind;
     const bool standard = entry.kind == Kind::standard;
-    if (standard && entry.action == StandardAction::separator) return gtk_separator_menu_item_new();
+    auto* data =
+        new ItemData{building.menus, without_children(entry), building.activated, building.window};
     GtkWidget* item = nullptr;
     const std::string text = mnemonic_text(entry.text);
-    if (entry.kind == Kind::check) {
+    if (standard && entry.action == StandardAction::separator) {
+        item = gtk_separator_menu_item_new();
+    } else if (entry.kind == Kind::check) {
         item = gtk_check_menu_item_new_with_mnemonic(text.c_str());
         // Before the handler is connected: setting it emits "activate".
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
@@ -257,7 +302,12 @@ Result<GtkWidget*> build_item(const MenuEntry& entry, const Building& building) 
     } else {
         item = gtk_menu_item_new_with_mnemonic(text.c_str());
     }
-    if (!item) return make_error("GTK could not make the menu item `" + entry.text + "`");
+    if (!item) {
+        delete data;
+        return make_error("GTK could not make the menu item `" + entry.text + "`");
+    }
+    g_object_set_data_full(G_OBJECT(item), kItemKey, data, free_data);
+    if (standard && entry.action == StandardAction::separator) return item;
     gtk_widget_set_sensitive(item, entry.enabled);
 
     if (entry.kind == Kind::submenu || (standard && entry.action == StandardAction::services)) {
@@ -265,25 +315,17 @@ Result<GtkWidget*> build_item(const MenuEntry& entry, const Building& building) 
         if (building.accels) gtk_menu_set_accel_group(GTK_MENU(submenu), building.accels);
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
         if (auto built = build_items(GTK_MENU_SHELL(submenu), entry.items, building); !built) {
+            g_object_ref_sink(item);
             gtk_widget_destroy(item);
+            g_object_unref(item);
             return std::move(built).error();
         }
         return item;
     }
 
-    if (entry.accelerator) {
-        const guint keyval = keyval_of(entry.accelerator->key);
-        const GdkModifierType mods = modifiers_of(*entry.accelerator);
-        if (keyval != 0) {
-            if (building.accels) {
-                gtk_widget_add_accelerator(item, "activate", building.accels, keyval, mods, GTK_ACCEL_VISIBLE);
-            } else if (GtkAccelLabel* label = accel_label_of(item)) {
-                gtk_accel_label_set_accel(label, keyval, mods);
-            }
-        }
-    }
-    auto* data = new ItemData{building.menus, without_children(entry), building.activated, building.window};
-    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), data, free_item, GConnectFlags{});
+    set_shortcut(item, std::nullopt, entry.accelerator, building.accels);
+    // The item owns its data; handlers go before the data when it is disposed.
+    data->activate_handler = g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), data);
     return item;
 }
 
@@ -294,6 +336,113 @@ Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entr
         gtk_menu_shell_append(shell, *item);
     }
     return {};
+}
+
+std::vector<GtkWidget*> children_of(GtkMenuShell* shell) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    std::vector<GtkWidget*> out;
+    for (GList* each = children; each; each = each->next) out.push_back(GTK_WIDGET(each->data));
+    g_list_free(children);
+    return out;
+}
+
+bool has_icon_box(const MenuEntry& entry) {
+    return entry.icon &&
+           (entry.kind == MenuEntry::Kind::icon || entry.kind == MenuEntry::Kind::submenu);
+}
+
+// Whether the native item built for `was` can show `now` by changing its
+// properties; otherwise it is built anew.
+bool same_shape(const MenuEntry& was, const MenuEntry& now) {
+    if (was.kind != now.kind) return false;
+    if (was.kind == MenuEntry::Kind::standard && was.action != now.action) return false;
+    if (has_icon_box(was) != has_icon_box(now)) return false;
+    return !has_icon_box(now) || was.icon == now.icon;
+}
+
+Result<void> update_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
+                          const Building& building);
+
+Result<void> update_item(GtkWidget* item, ItemData& data, const MenuEntry& now,
+                         const Building& building) {
+    MenuEntry& was = data.entry;
+    if (now.kind == MenuEntry::Kind::standard && now.action == StandardAction::separator) return {};
+    if (was.text != now.text) {
+        if (GtkAccelLabel* label = accel_label_of(item)) {
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_text(now.text).c_str());
+        }
+    }
+    gtk_widget_set_sensitive(item, now.enabled);
+    if (GTK_IS_CHECK_MENU_ITEM(item) && static_cast<bool>(gtk_check_menu_item_get_active(
+                                            GTK_CHECK_MENU_ITEM(item))) != now.checked) {
+        // Setting the mark emits "activate", which is not the user's click.
+        if (data.activate_handler) g_signal_handler_block(item, data.activate_handler);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), now.checked);
+        if (data.activate_handler) g_signal_handler_unblock(item, data.activate_handler);
+    }
+    if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))) {
+        was = without_children(now);
+        return update_items(GTK_MENU_SHELL(submenu), now.items, building);
+    }
+    if (was.accelerator != now.accelerator) {
+        set_shortcut(item, was.accelerator, now.accelerator, building.accels);
+    }
+    was = without_children(now);
+    return {};
+}
+
+// Brings a shown menu to `entries` in place: items that keep their shape are
+// changed, so an open menu stays open with its selection; the others are
+// built anew at their position.
+Result<void> update_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
+                          const Building& building) {
+    const std::vector<GtkWidget*> natives = children_of(shell);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i < natives.size()) {
+            ItemData* data = data_of(natives[i]);
+            if (data && same_shape(data->entry, entries[i])) {
+                if (auto updated = update_item(natives[i], *data, entries[i], building); !updated) {
+                    return updated;
+                }
+                continue;
+            }
+        }
+        auto item = build_item(entries[i], building);
+        if (!item) return std::move(item).error();
+        if (i < natives.size()) gtk_widget_destroy(natives[i]);
+        gtk_menu_shell_insert(shell, *item, static_cast<gint>(i));
+        gtk_widget_show_all(*item);
+    }
+    for (std::size_t i = entries.size(); i < natives.size(); ++i) gtk_widget_destroy(natives[i]);
+    return {};
+}
+
+// What the items of a menu bar or context menu were built with.
+Building building_of(GtkMenus* menus, GtkWidget* root, GtkWindow* window, GtkAccelGroup* accels) {
+    auto* activated = static_cast<std::shared_ptr<MenuActivated>*>(
+        g_object_get_data(G_OBJECT(root), kActivatedKey));
+    return Building{menus, activated ? *activated : std::make_shared<MenuActivated>(), window,
+                    accels};
+}
+
+void keep_activated(GtkWidget* root, const std::shared_ptr<MenuActivated>& activated) {
+    g_object_set_data_full(G_OBJECT(root), kActivatedKey,
+                           new std::shared_ptr<MenuActivated>(activated), delete_activated);
+}
+
+// GTK takes a press and release on an item right on the bar within half a
+// second as opening the bar, and activates an item without a submenu only
+// on a second click. A click is a click: activate it on its release.
+gboolean on_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer) {
+    GtkWidget* widget = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+    while (widget && gtk_widget_get_parent(widget) != bar) widget = gtk_widget_get_parent(widget);
+    if (!widget || !GTK_IS_MENU_ITEM(widget) || GTK_IS_SEPARATOR_MENU_ITEM(widget)) return FALSE;
+    if (gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget)) || !gtk_widget_is_sensitive(widget)) {
+        return FALSE;
+    }
+    if (gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) != widget) return FALSE;
+    gtk_menu_shell_activate_item(GTK_MENU_SHELL(bar), widget, TRUE);
+    return TRUE;
 }
 
 // Connects a closure for every shortcut in the tree.
@@ -323,6 +472,11 @@ gboolean destroy_later(gpointer menu) {
 // The menu is done once hidden; the chosen item is activated after that, so
 // it goes on the next turn of the loop.
 void on_popup_done(GtkMenuShell* menu, gpointer) {
+    if (GtkWidget* window = gtk_menu_get_attach_widget(GTK_MENU(menu))) {
+        if (g_object_get_data(G_OBJECT(window), kPopupKey) == menu) {
+            g_object_set_data(G_OBJECT(window), kPopupKey, nullptr);
+        }
+    }
     g_idle_add(destroy_later, g_object_ref(menu));
 }
 
@@ -350,6 +504,8 @@ Result<void> GtkMenus::set_window_menu(GtkWindow* window, const MenuTree& menu, 
     GtkAccelGroup* accels = gtk_accel_group_new();
     GtkWidget* bar = gtk_menu_bar_new();
     const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window, accels};
+    keep_activated(bar, building.activated);
+    g_signal_connect(bar, "button-release-event", G_CALLBACK(on_bar_release), nullptr);
     if (auto built = build_items(GTK_MENU_SHELL(bar), menu.items, building); !built) {
         gtk_widget_destroy(bar);
         g_object_unref(accels);
@@ -377,6 +533,7 @@ Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree, std::optio
     if (!gdk) return make_error("the window is not shown");
     GtkWidget* menu = gtk_menu_new();
     const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window, nullptr};
+    keep_activated(menu, building.activated);
     if (auto built = build_items(GTK_MENU_SHELL(menu), tree.items, building); !built) {
         g_object_ref_sink(menu);
         gtk_widget_destroy(menu);
@@ -386,6 +543,7 @@ Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree, std::optio
     gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(window), nullptr);
     g_signal_connect(menu, "deactivate", G_CALLBACK(on_popup_done), nullptr);
     gtk_widget_show_all(menu);
+    g_object_set_data(G_OBJECT(window), kPopupKey, menu);
 
     GdkDisplay* display = gdk_window_get_display(gdk);
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
@@ -410,6 +568,34 @@ Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree, std::optio
     gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, event);
     gdk_event_free(event);
     return {};
+}
+
+Result<bool> GtkMenus::update_window_menu(GtkWindow* window, const MenuTree& menu) {
+    require_main_thread("Platform::update_window_menu");
+    auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kMenuBarKey));
+    if (!bar) return false;
+    auto* accels =
+        static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(window), kMenuBarAccelsKey));
+    if (auto updated =
+            update_items(GTK_MENU_SHELL(bar), menu.items, building_of(this, bar, window, accels));
+        !updated) {
+        return std::move(updated).error();
+    }
+    return true;
+}
+
+Result<bool> GtkMenus::update_popup(GtkWindow* window, const MenuTree& menu) {
+    require_main_thread("Platform::update_popup");
+    auto* popup = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kPopupKey));
+    if (!popup) return false;
+    if (auto updated = update_items(GTK_MENU_SHELL(popup), menu.items,
+                                    building_of(this, popup, window, nullptr));
+        !updated) {
+        return std::move(updated).error();
+    }
+    // A menu that grew or shrank takes its new size where it is.
+    gtk_menu_reposition(GTK_MENU(popup));
+    return true;
 }
 
 void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {

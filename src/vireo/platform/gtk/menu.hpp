@@ -26,6 +26,10 @@ public:
     Result<void> set_window_menu(GtkWindow* window, const MenuTree& menu, MenuActivated activated);
     Result<void> popup(GtkWindow* window, const MenuTree& menu, std::optional<LogicalPosition> position,
                        MenuActivated activated);
+    // Bring the window's menu bar, or its open context menu, to `menu` in
+    // place; false when there is none.
+    Result<bool> update_window_menu(GtkWindow* window, const MenuTree& menu);
+    Result<bool> update_popup(GtkWindow* window, const MenuTree& menu);
     // Makes the application menu's shortcuts work in a new window.
     void attach(GtkWindow* window);
 

@@ -170,8 +170,33 @@ Result<void> HeadlessPlatform::set_window_menu(Window& window, std::optional<Men
 Result<void> HeadlessPlatform::popup_menu(Window& window, const MenuTree& menu,
                                           std::optional<LogicalPosition> position, MenuActivated activated) {
     require_main_thread("Platform::popup_menu");
+    close_popups();
     popups_.push_back(Popup{&window, menu, position, std::move(activated)});
     return {};
+}
+
+Result<bool> HeadlessPlatform::update_window_menu(Window& window, const MenuTree& menu) {
+    require_main_thread("Platform::update_window_menu");
+    auto found = window_menus_.find(&window);
+    if (found == window_menus_.end()) return false;
+    found->second.tree = menu;
+    ++window_menu_updates_;
+    return true;
+}
+
+Result<bool> HeadlessPlatform::update_popup(Window& window, const MenuTree& menu) {
+    require_main_thread("Platform::update_popup");
+    for (auto& popup : popups_) {
+        if (popup.window != &window || !popup.open) continue;
+        popup.tree = menu;
+        ++popup.updates;
+        return true;
+    }
+    return false;
+}
+
+void HeadlessPlatform::close_popups() {
+    for (auto& popup : popups_) popup.open = false;
 }
 
 const HeadlessPlatform::InstalledMenu* HeadlessPlatform::window_menu(const Window& window) const {
@@ -249,6 +274,9 @@ void HeadlessPlatform::perform(const MenuEntry& entry, const MenuActivated& acti
 
 void HeadlessPlatform::forget(HeadlessWindow* window) {
     window_menus_.erase(window);
+    for (auto& popup : popups_) {
+        if (popup.window == window) popup.open = false;
+    }
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 

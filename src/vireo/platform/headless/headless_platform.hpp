@@ -63,6 +63,8 @@ public:
                                  MenuActivated activated) override;
     Result<void> popup_menu(Window& window, const MenuTree& menu, std::optional<LogicalPosition> position,
                             MenuActivated activated) override;
+    Result<bool> update_window_menu(Window& window, const MenuTree& menu) override;
+    Result<bool> update_popup(Window& window, const MenuTree& menu) override;
     std::string application_name() override { return application_name_; }
 
     // Menus as installed, for tests to read and to play the user with.
@@ -75,12 +77,18 @@ public:
         MenuTree tree;
         std::optional<LogicalPosition> position;
         MenuActivated activated;
+        bool open = true;  // a later popup over the same window closes it
+        int updates = 0;   // changes shown while open
     };
     void set_application_name(std::string name) { application_name_ = std::move(name); }
     const std::optional<InstalledMenu>& app_menu() const { return app_menu_; }
     int app_menu_installs() const { return app_menu_installs_; }
     const InstalledMenu* window_menu(const Window& window) const;
     const std::vector<Popup>& popups() const { return popups_; }
+    // The user dismisses every open context menu.
+    void close_popups();
+    // Changes shown in place on window menu bars so far.
+    int window_menu_updates() const { return window_menu_updates_; }
     // Standard actions performed so far, in order.
     const std::vector<StandardAction>& performed() const { return performed_; }
     // Clicks the item with menu id `id` of `menu` as the user would, with
@@ -121,6 +129,7 @@ private:
     int app_menu_installs_ = 0;
     std::map<const Window*, InstalledMenu> window_menus_;
     std::vector<Popup> popups_;
+    int window_menu_updates_ = 0;
     std::vector<StandardAction> performed_;
     void perform(const MenuEntry& entry, const MenuActivated& activated, Window* target);
 };
