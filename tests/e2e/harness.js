@@ -86,27 +86,37 @@ async function startDisplay({ wm = false } = {}) {
     xvfb.kill();
     await once(xvfb, 'exit');
   };
-  if (wm) {
+  // A loaded machine can take a while to start openbox, and now and then it
+  // never comes up (cause unknown): it gets a second start. Should that fail
+  // too, the display goes as well: the caller never got it to stop.
+  for (let attempt = 1; wm; attempt++) {
     wmProcess = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
     wmExited = once(wmProcess, 'exit');
     // What it said last, for the failure below.
     let wmSaid = '';
     wmProcess.stderr.on('data', (d) => (wmSaid = (wmSaid + d).slice(-2000)));
-    // A loaded machine can take a while to start it. Should it never come
-    // up, the display goes too: the caller never got it to stop.
-    await until('openbox', () => {
+    const up = await until('openbox', () => {
+      if (wmProcess.exitCode !== null || wmProcess.signalCode !== null) return 'ended';
       try {
         return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display }, timeout: 10000 })
-          .toString().includes('window id');
+          .toString().includes('window id') && 'up';
       } catch {
         return false;
       }
-    }, 45000).catch(async (error) => {
-      const state = wmProcess.exitCode !== null || wmProcess.signalCode !== null
-        ? `openbox ended (${wmProcess.exitCode ?? wmProcess.signalCode})` : 'openbox still running';
-      await stop();
-      throw new Error(`${error.message} on ${display}: ${state}; it said: ${JSON.stringify(wmSaid)}`);
-    });
+    }, 45000).catch((error) => error);
+    if (up === 'up') break;
+    const state = wmProcess.exitCode !== null || wmProcess.signalCode !== null
+      ? `openbox ended (${wmProcess.exitCode ?? wmProcess.signalCode})` : 'openbox still running';
+    if (attempt < 2) {
+      if (state === 'openbox still running') {
+        wmProcess.kill('SIGKILL');
+        await wmExited;
+      }
+      continue;
+    }
+    await stop();
+    const what = up instanceof Error ? up.message : 'openbox';
+    throw new Error(`${what} on ${display}: ${state}; it said: ${JSON.stringify(wmSaid)}`);
   }
   return { display, env: { ...process.env, DISPLAY: display }, stop };
 }
