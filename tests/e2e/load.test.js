@@ -1,0 +1,182 @@
+// The real application under load and faults: many invokes and channel
+// messages, a reload with calls in flight, the window closed and the
+// application quit with worker commands running, and its web process killed.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const h = require('./harness.js');
+
+const BENCH_APP = path.join(h.BUILD, 'vireo-bench-app');
+
+async function withApp(t, { capsule, bench = false, wm = false } = {}) {
+  const display = await h.startDisplay({ wm });
+  t.after(() => display.stop());
+  const server = await h.startServer({ capsule });
+  t.after(() => server.close());
+  const home = h.makeHome();
+  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  const app = h.launchApp({
+    display,
+    home,
+    ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
+  });
+  t.after(() => app.stop());
+  const id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  return { display, server, app, id };
+}
+
+// Resident memory of a process, in bytes.
+function rss(pid) {
+  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+  return Number(/^VmRSS:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+}
+
+// The application's web processes: its children of that name.
+function webProcesses(pid) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    // pid (comm) state ppid ...: comm may hold blanks and parentheses.
+    const close = stat.lastIndexOf(')');
+    const comm = stat.slice(stat.indexOf('(') + 1, close);
+    const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+    if (ppid === pid && comm.startsWith('WebKitWebProces')) found.push(Number(entry));
+  }
+  return found;
+}
+
+const running = (app) => app.child.exitCode === null && app.child.signalCode === null;
+
+// Ends within `ms`, or the test fails (and teardown kills it).
+async function endsWithin(app, ms) {
+  const ended = await Promise.race([app.exited, h.sleep(ms).then(() => 'still running')]);
+  return ended;
+}
+
+test('100k sequential and 10k concurrent invokes settle once each; memory stays flat', h.runs(4), async (t) => {
+  const { server, app } = await withApp(t, { capsule: 'load.html' });
+  const pid = app.child.pid;
+  const memory = {};
+  for (const name of ['start', 'half', 'sequential']) {
+    const at = await server.report(name, { timeoutMs: 300000 });
+    memory[name] = rss(pid);
+    assert.equal(at.rejected, 0, at.firstError);
+    server.release(name);
+  }
+  const page = await server.report('load', { timeoutMs: 300000 });
+  assert.equal(page.failed, undefined);
+  assert.equal(page.expected, '1.0.0');
+  assert.deepEqual(
+    { resolved: page.resolved, rejected: page.rejected, wrong: page.wrong, twice: page.twice },
+    { resolved: 110000, rejected: 0, wrong: 0, twice: 0 });
+  // Nothing left behind in the registry, and no answer came for a callback
+  // that had already gone.
+  assert.equal(page.after, page.before);
+  assert.deepEqual(page.warnings, []);
+  assert.deepEqual(page.errors, []);
+  assert.equal(page.relayed, 0);
+  // 50k calls in each half: a leak of a few dozen bytes per call shows.
+  const first = memory.half - memory.start;
+  const second = memory.sequential - memory.half;
+  t.diagnostic(`UI process RSS MiB: start ${(memory.start / 2 ** 20).toFixed(1)}, ` +
+    `+${(first / 2 ** 20).toFixed(2)} first half, +${(second / 2 ** 20).toFixed(2)} second half; ` +
+    `10k concurrent took ${Math.round(page.concurrentMs)} ms`);
+  assert.ok(second <= 2 * 2 ** 20, `second half grew the UI process by ${second} bytes`);
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assert.equal(app.stderr, '');
+});
+
+test('10k channel messages arrive in order, once, and leave no callback behind', h.runs(1), async (t) => {
+  const { server, app } = await withApp(t, { capsule: 'load-channel.html', bench: true });
+  const page = await server.report('load-channel', { timeoutMs: 120000 });
+  assert.equal(page.failed, undefined);
+  assert.deepEqual(page, {
+    received: 10000, outOfOrder: 0, wrong: 0, afterEnd: 0, end: 10000, last: 9999,
+    before: page.before, after: page.before, warnings: [], errors: [], relayed: 0,
+  });
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+});
+
+test('a reload with 2000 calls in flight: the new page starts clean and its calls work', h.runs(1), async (t) => {
+  const { server, app } = await withApp(t, { capsule: 'load-reload.html' });
+  const first = await server.report('reload-first');
+  assert.equal(first.relayed, 0);
+  const page = await server.report('reload-second', { timeoutMs: 60000 });
+  assert.equal(page.failed, undefined);
+  assert.equal(page.load, 1);
+  assert.deepEqual(page.version, { ok: '1.0.0' });
+  assert.equal(page.sizes, 1);
+  assert.deepEqual(page.size, { ok: { width: 380, height: 84 } });
+  // The old page's answers went to requests the engine had cancelled: the
+  // new page hears nothing of them.
+  assert.deepEqual(page.warnings, []);
+  assert.deepEqual(page.errors, []);
+  assert.equal(page.callbacks, 0);
+  assert.ok(running(app));
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assert.equal(app.stderr, '');
+});
+
+test('ending with worker commands in flight: status 0, promptly', h.runs(3), async (t) => {
+  const ways = [
+    ['the window closed by the window manager', ({ display, id }) => h.requestClose(display, id)],
+    ['SIGTERM', ({ app }) => app.child.kill('SIGTERM')],
+    ['Ctrl+Q', ({ display, id }) => {
+      h.x(display, 'xdotool', ['windowactivate', '--sync', id]);
+      h.x(display, 'xdotool', ['key', '--clearmodifiers', 'ctrl+q']);
+    }],
+  ];
+  for (const [name, end] of ways) {
+    await t.test(name, h.runs(1), async (t) => {
+      const run = await withApp(t, { capsule: 'load-busy.html', wm: name === 'Ctrl+Q' });
+      const busy = await run.server.report('busy', { timeoutMs: 60000 });
+      assert.equal(busy.failed, 0);
+      assert.equal(busy.callbacks, 2 * 300);
+      end(run);
+      assert.deepEqual(await endsWithin(run.app, 10000), { code: 0, signal: null });
+      assert.equal(run.app.stdout, '');
+      assert.equal(run.app.stderr, '');
+    });
+  }
+});
+
+test('a killed web process: the page is loaded again, a few times at most', h.runs(2), async (t) => {
+  const { server, app } = await withApp(t, { capsule: 'load-crash.html' });
+  const pid = app.child.pid;
+  const loaded = (index, timeoutMs) => server.report('crash-loaded', { index, timeoutMs });
+  const first = await loaded(0);
+  assert.deepEqual(first, { load: 0, version: { ok: '1.0.0' }, relayed: 0, warnings: [] });
+  const killed = [];
+  for (let round = 1; round <= 3; round++) {
+    const [web] = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
+    process.kill(web, 'SIGKILL');
+    killed.push(web);
+    // The same tab again: its session storage survived; the page's bridge
+    // works in the new process.
+    const page = await loaded(round, 30000);
+    assert.deepEqual(page, { load: round, version: { ok: '1.0.0' }, relayed: 0, warnings: [] }, `round ${round}`);
+  }
+  // A fourth crash within the minute is not answered with a reload: the
+  // application stays, with an empty web view.
+  const [web] = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
+  process.kill(web, 'SIGKILL');
+  await h.sleep(8000);
+  assert.equal(server.reports.get('crash-loaded').length, 4);
+  assert.ok(running(app), app.stderr);
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await endsWithin(app, 10000), { code: 0, signal: null });
+  assert.equal(app.stdout, '');
+  assert.equal(app.stderr, '');
+});
