@@ -80,7 +80,7 @@ test('100k sequential and 10k concurrent invokes settle once each; memory stays 
     { resolved: 110000, rejected: 0, wrong: 0, twice: 0 });
   // Nothing left behind in the registry, and no answer came for a callback
   // that had already gone.
-  assert.equal(page.after, page.before);
+  assert.deepEqual([page.before, page.after], [0, 0]);
   assert.deepEqual(page.warnings, []);
   assert.deepEqual(page.errors, []);
   assert.equal(page.relayed, 0);
@@ -102,7 +102,7 @@ test('10k channel messages arrive in order, once, and leave no callback behind',
   assert.equal(page.failed, undefined);
   assert.deepEqual(page, {
     received: 10000, outOfOrder: 0, wrong: 0, afterEnd: 0, end: 10000, last: 9999,
-    before: page.before, after: page.before, warnings: [], errors: [], relayed: 0,
+    before: 0, after: 0, warnings: [], errors: [], relayed: 0,
   });
   app.child.kill('SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null });
@@ -115,6 +115,9 @@ test('a reload with 2000 calls in flight: the new page starts clean and its call
   const page = await server.report('reload-second', { timeoutMs: 60000 });
   assert.equal(page.failed, undefined);
   assert.equal(page.load, 1);
+  // Most calls were still in flight when the page went.
+  assert.ok(page.settledBeforeReload >= 100 && page.settledBeforeReload < 2000, String(page.settledBeforeReload));
+  t.diagnostic(`${2000 - page.settledBeforeReload} calls were in flight at the reload`);
   assert.deepEqual(page.version, { ok: '1.0.0' });
   assert.equal(page.sizes, 1);
   assert.deepEqual(page.size, { ok: { width: 380, height: 84 } });
@@ -160,7 +163,7 @@ test('a killed web process: the page is loaded again, a few times at most', h.ru
   assert.deepEqual(first, { load: 0, version: { ok: '1.0.0' }, relayed: 0, warnings: [] });
   const killed = [];
   for (let round = 1; round <= 3; round++) {
-    const [web] = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
+    const web = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
     process.kill(web, 'SIGKILL');
     killed.push(web);
     // The same tab again: its session storage survived; the page's bridge
@@ -170,7 +173,7 @@ test('a killed web process: the page is loaded again, a few times at most', h.ru
   }
   // A fourth crash within the minute is not answered with a reload: the
   // application stays, with an empty web view.
-  const [web] = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
+  const web = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
   process.kill(web, 'SIGKILL');
   await h.sleep(8000);
   assert.equal(server.reports.get('crash-loaded').length, 4);

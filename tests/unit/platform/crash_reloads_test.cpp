@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"spread_out", {0, 1, 2, 59, 60, 61, 62}, {true, true, true, false, true, true, true}},
         Case{"refused_crashes_do_not_count", {0, 0, 0, 30, 30, 60}, {true, true, true, false, false, true}},
         Case{"an_hour_apart", {0, 3600, 7200, 10800, 14400}, {true, true, true, true, true}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 TEST(CrashReloads, LimitAndSpanAreItsOwn) {
     CrashReloads reloads(1, 10);
