@@ -11,10 +11,10 @@ const h = require('./harness.js');
 
 const BENCH_APP = path.join(h.BUILD, 'vireo-bench-app');
 
-async function withApp(t, { capsule, bench = false, wm = false } = {}) {
+async function withApp(t, { capsule, bench = false, wm = false, headers = {} } = {}) {
   const display = await h.startDisplay({ wm });
   t.after(() => display.stop());
-  const server = await h.startServer({ capsule });
+  const server = await h.startServer({ capsule, headers });
   t.after(() => server.close());
   const home = h.makeHome();
   t.after(() => fs.rmSync(home, { recursive: true, force: true }));
@@ -108,28 +108,47 @@ test('10k channel messages arrive in order, once, and leave no callback behind',
   assert.deepEqual(await app.exited, { code: 0, signal: null });
 });
 
-test('a reload with 2000 calls in flight: the new page starts clean and its calls work', h.runs(1), async (t) => {
-  const { server, app } = await withApp(t, { capsule: 'load-reload.html' });
-  const first = await server.report('reload-first');
-  assert.equal(first.relayed, 0);
-  const page = await server.report('reload-second', { timeoutMs: 60000 });
-  assert.equal(page.failed, undefined);
-  assert.equal(page.load, 1);
-  // Most calls were still in flight when the page went.
-  assert.ok(page.settledBeforeReload >= 100 && page.settledBeforeReload < 2000, String(page.settledBeforeReload));
-  t.diagnostic(`${2000 - page.settledBeforeReload} calls were in flight at the reload`);
-  assert.deepEqual(page.version, { ok: '1.0.0' });
-  assert.equal(page.sizes, 1);
-  assert.deepEqual(page.size, { ok: { width: 380, height: 84 } });
-  // The old page's answers went to requests the engine had cancelled: the
-  // new page hears nothing of them.
-  assert.deepEqual(page.warnings, []);
-  assert.deepEqual(page.errors, []);
-  assert.equal(page.callbacks, 0);
-  assert.ok(running(app));
-  app.child.kill('SIGTERM');
-  assert.deepEqual(await app.exited, { code: 0, signal: null });
-  assert.equal(app.stderr, '');
+test('a reload with 2000 calls in flight: the new page starts clean and its calls work', h.runs(2), async (t) => {
+  for (const fallback of [false, true]) {
+    await t.test(fallback ? 'fallback transport' : 'ipc scheme', h.runs(1), async (t) => {
+      const { server, app } = await withApp(t, {
+        capsule: 'load-reload.html',
+        headers: fallback ? { '/load-reload.html': { 'Content-Security-Policy': "connect-src 'self'" } } : {},
+      });
+      const first = await server.report('reload-first');
+      assert.equal(first.relayed, 0);
+      const page = await server.report('reload-second', { timeoutMs: 60000 });
+      assert.equal(page.failed, undefined);
+      assert.equal(page.load, 1);
+      // The reload came while the application was answering.
+      assert.ok(page.settledBeforeReload >= 100 && page.settledBeforeReload < 2000, String(page.settledBeforeReload));
+      assert.deepEqual(page.version, { ok: '1.0.0' });
+      assert.equal(page.sizes, 1);
+      assert.deepEqual(page.size, { ok: { width: 380, height: 84 } });
+      assert.deepEqual(page.errors, []);
+      assert.equal(page.callbacks, 0);
+      const stale = page.warnings.filter((w) => /^\[Vireo\] Couldn't find callback id \d+\./.test(w));
+      if (!fallback) {
+        // The old page's answers went to requests the engine had cancelled:
+        // the new page hears nothing of them.
+        assert.deepEqual(page.warnings, []);
+        assert.equal(page.relayed, 0);
+      } else {
+        // Answers by script reach the new document of the same origin: each
+        // is one warning about a callback this page never had.
+        const other = page.warnings.filter((w) => !stale.includes(w));
+        assert.equal(other.length, 1, other.join('\n'));
+        assert.match(other[0], /^\[Vireo\] IPC custom protocol failed, falling back/);
+        assert.ok(stale.length <= 2000 - page.settledBeforeReload, String(stale.length));
+      }
+      t.diagnostic(`${2000 - page.settledBeforeReload} calls in flight at the reload; ` +
+        `${stale.length} answers reached the new page`);
+      assert.ok(running(app));
+      app.child.kill('SIGTERM');
+      assert.deepEqual(await app.exited, { code: 0, signal: null });
+      assert.equal(app.stderr, '');
+    });
+  }
 });
 
 test('ending with worker commands in flight: status 0, promptly', h.runs(3), async (t) => {
