@@ -20,6 +20,9 @@ const [binary, tlsDir, waitMs] = process.argv.slice(2);
   const plain = createServer({
     roots: [path.join(__dirname, 'pages'), path.join(h.ROOT, 'tests/e2e/pages')],
     rewrite: (p) => (p === '/capsule' ? '/https.html' : p),
+    // Reported, never enforced: every connection the page makes outside its
+    // own origin shows up as a violation event, the ipc scheme's included.
+    headers: (p) => (p === '/capsule' ? { 'Content-Security-Policy-Report-Only': "connect-src 'self'" } : {}),
     onReport(name, body) {
       reports.set(name, JSON.parse(body));
     },
@@ -32,6 +35,10 @@ const [binary, tlsDir, waitMs] = process.argv.slice(2);
     requests.push({ method: req.method, url: req.url, host: req.headers.host });
     serve(req, res);
   });
+  // Connections made, and handshakes refused (by the client or the server).
+  const tls = { connections: 0, errors: [] };
+  server.on('connection', () => tls.connections++);
+  server.on('tlsClientError', (error) => tls.errors.push(error.code || error.message));
   server.listen(443, '127.0.0.1');
   await once(server, 'listening');
   const display = await h.startDisplay();
@@ -54,7 +61,7 @@ const [binary, tlsDir, waitMs] = process.argv.slice(2);
   server.close();
   fs.rmSync(home, { recursive: true, force: true });
   process.stdout.write(JSON.stringify({
-    window, running, exit, page: reports.get('https') ?? null, requests,
+    window, running, exit, page: reports.get('https') ?? null, requests, tls,
     stdout: app.stdout, stderr: app.stderr,
   }) + '\n');
 })().catch((error) => {

@@ -40,8 +40,11 @@ function makeTls(dir) {
 function runScene(dir, bundle, waitMs) {
   const hosts = path.join(dir, 'hosts');
   fs.writeFileSync(hosts, '127.0.0.1 localhost murmurlet.app\n::1 localhost\n');
-  const script = 'set -e; ip link set lo up; mount --bind "$1" /etc/hosts; mount --bind "$2" "$3"; ' +
-    'shift 3; exec "$@"';
+  // Name lookups ask for addresses of the kinds the host has (AI_ADDRCONFIG),
+  // and 127.0.0.1 alone counts as none: a second address on the loopback
+  // device lets the hosts file answer.
+  const script = 'set -e; ip link set lo up; ip addr add 10.200.0.1/32 dev lo; ' +
+    'mount --bind "$1" /etc/hosts; mount --bind "$2" "$3"; shift 3; exec "$@"';
   const out = execFileSync('unshare', ['-m', '-n', 'sh', '-c', script, 'sh', hosts, bundle, SYSTEM_BUNDLE,
     process.execPath, path.join(__dirname, 'https-scene.js'), APP, dir, String(waitMs)],
   { encoding: 'utf8', timeout: h.runs(1).timeout, stdio: ['ignore', 'pipe', 'inherit'] });
@@ -74,12 +77,11 @@ test('the release program over https', { ...h.runs(2), skip: !namespaces &&
         notAllowed: { error: 'Command plugin:window|close not allowed by ACL' },
       });
       // The scheme, not the fallback: no message passed the relay, no switch
-      // was announced, no fetch to the scheme was blocked, and the page's own
-      // records list the four fetches.
+      // was announced, and the page's report-only policy saw the four
+      // fetches to the scheme, in order.
       assert.equal(page.relayed, 0);
       assert.deepEqual(page.warnings, []);
-      assert.deepEqual(page.violations, []);
-      assert.deepEqual(page.ipcFetches, [
+      assert.deepEqual(page.violations, [
         'ipc://localhost/plugin%3Aapp%7Cversion',
         'ipc://localhost/plugin%3Aapp%7Cname',
         'ipc://localhost/plugin%3Awindow%7Cinner_size',
@@ -97,7 +99,9 @@ test('the release program over https', { ...h.runs(2), skip: !namespaces &&
     assert.equal(seen.failed, undefined, seen.failed);
     assert.equal(seen.window, true);
     assert.equal(seen.page, null);
-    // The handshake fails before any request is made.
+    // The program connected, and the handshake failed before any request.
+    assert.ok(seen.tls.connections >= 1, JSON.stringify(seen.tls));
+    assert.ok(seen.tls.errors.length >= 1, JSON.stringify(seen.tls));
     assert.deepEqual(seen.requests, []);
     assert.equal(seen.running, true);
     assert.deepEqual(seen.exit, { code: 0, signal: null });
