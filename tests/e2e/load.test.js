@@ -185,8 +185,9 @@ test('a killed web process: the page is loaded again, a few times at most', h.ru
     const web = await h.until('a web process', () => webProcesses(pid).find((p) => !killed.includes(p)));
     process.kill(web, 'SIGKILL');
     killed.push(web);
-    // The same tab again: its session storage survived; the page's bridge
-    // works in the new process.
+    // The same tab again, its session storage kept; the page's bridge works
+    // in the new process. The 100 calls in flight in the old one are gone
+    // with it: the application's answers to them reach no page.
     const page = await loaded(round, 30000);
     assert.deepEqual(page, { load: round, version: { ok: '1.0.0' }, relayed: 0, warnings: [] }, `round ${round}`);
   }
