@@ -31,7 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a_loop", {0, 1, 2, 3, 4, 5}, {true, true, true, false, false, false}},
         // The span slides: the first reload stops counting 60 s after it.
         Case{"spread_out", {0, 1, 2, 59, 60, 61, 62}, {true, true, true, false, true, true, true}},
-        Case{"refused_crashes_do_not_count", {0, 0, 0, 30, 30, 60}, {true, true, true, false, false, true}},
+        Case{"refused_crashes_do_not_count",
+             {0, 0, 0, 30, 30, 60},
+             {true, true, true, false, false, true}},
         Case{"an_hour_apart", {0, 3600, 7200, 10800, 14400}, {true, true, true, true, true}}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
