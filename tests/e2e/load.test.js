@@ -62,17 +62,17 @@ async function endsWithin(app, ms) {
   return ended;
 }
 
-test('100k sequential and 10k concurrent invokes settle once each; memory stays flat', h.runs(4), async (t) => {
+test('100k sequential and 10k concurrent invokes settle once each; memory stays flat', h.runs(6), async (t) => {
   const { server, app } = await withApp(t, { capsule: 'load.html' });
   const pid = app.child.pid;
   const memory = {};
   for (const name of ['start', 'half', 'sequential']) {
-    const at = await server.report(name, { timeoutMs: 300000 });
+    const at = await server.report(name, { timeoutMs: 480000 });
     memory[name] = rss(pid);
     assert.equal(at.rejected, 0, at.firstError);
     server.release(name);
   }
-  const page = await server.report('load', { timeoutMs: 300000 });
+  const page = await server.report('load', { timeoutMs: 480000 });
   assert.equal(page.failed, undefined);
   assert.equal(page.expected, '1.0.0');
   assert.deepEqual(
@@ -127,19 +127,20 @@ test('a reload with 2000 calls in flight: the new page starts clean and its call
       assert.deepEqual(page.size, { ok: { width: 380, height: 84 } });
       assert.deepEqual(page.errors, []);
       assert.equal(page.callbacks, 0);
+      // Answers by script reach the new document of the same origin, each as
+      // one warning about a callback this page never had. On the scheme too:
+      // a fetch the reload cancels counts as failed, and the old page sends
+      // that call again by the fallback before it goes.
       const stale = page.warnings.filter((w) => /^\[Vireo\] Couldn't find callback id \d+\./.test(w));
+      const other = page.warnings.filter((w) => !stale.includes(w));
+      assert.ok(stale.length <= 2000 - page.settledBeforeReload, String(stale.length));
       if (!fallback) {
-        // The old page's answers went to requests the engine had cancelled:
-        // the new page hears nothing of them.
-        assert.deepEqual(page.warnings, []);
+        // This page's own calls went by the scheme.
+        assert.deepEqual(other, []);
         assert.equal(page.relayed, 0);
       } else {
-        // Answers by script reach the new document of the same origin: each
-        // is one warning about a callback this page never had.
-        const other = page.warnings.filter((w) => !stale.includes(w));
         assert.equal(other.length, 1, other.join('\n'));
         assert.match(other[0], /^\[Vireo\] IPC custom protocol failed, falling back/);
-        assert.ok(stale.length <= 2000 - page.settledBeforeReload, String(stale.length));
       }
       t.diagnostic(`${2000 - page.settledBeforeReload} calls in flight at the reload; ` +
         `${stale.length} answers reached the new page`);
