@@ -96,6 +96,9 @@ test('100k sequential and 10k concurrent invokes settle once each; memory stays 
   assert.equal(app.stderr, '');
 });
 
+// The application has no command of its own that streams over a channel (a
+// menu item's handler needs a click per message): the bench application,
+// Murmurlet's context and shell with a `stream` command, stands in.
 test('10k channel messages arrive in order, once, and leave no callback behind', h.runs(1), async (t) => {
   const { server, app } = await withApp(t, { capsule: 'load-channel.html', bench: true });
   const page = await server.report('load-channel', { timeoutMs: 120000 });
