@@ -39,12 +39,14 @@ GtkWebViewImpl::GtkWebViewImpl(GtkPlatform& platform, WebKitWebView* view,
     g_object_ref(manager_);
     g_object_set_data(G_OBJECT(view_), kWebViewKey, this);
     g_signal_connect(manager_, "script-message-received::ipc", G_CALLBACK(on_message), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
     file_drop_ = std::make_unique<FileDrop>(view_, events_.file_drag);
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
     file_drop_.reset();
     g_signal_handlers_disconnect_by_data(manager_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
     g_object_set_data(G_OBJECT(view_), kWebViewKey, nullptr);
     g_object_unref(manager_);
     g_object_unref(view_);
@@ -115,6 +117,19 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
     std::string key = posted.substr(feed + 1, second - feed - 1);
     posted.erase(0, second + 1);
     self->events_.ipc_message(std::move(posted), std::move(sender), std::move(key));
+}
+
+// A web process that crashed or was killed leaves the view blank: the page is
+// loaded again in a new process, a few times at most (CrashReloads). The
+// page's pending calls went with the old process; their answers reach no one.
+void GtkWebViewImpl::on_process_terminated(WebKitWebView* view,
+                                           WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    // Ended on purpose by this process: nothing to mend.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (!self->crash_reloads_.allow(g_get_monotonic_time())) return;
+    webkit_web_view_reload(view);
 }
 
 std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKitWebContext* context,

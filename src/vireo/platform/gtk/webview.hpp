@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "vireo/platform/crash_reloads.hpp"
 #include "vireo/platform/gtk/file_drop.hpp"
 #include "vireo/platform/platform.hpp"
 
@@ -35,12 +36,15 @@ public:
 private:
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer data);
+    static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                      gpointer data);
 
     GtkPlatform& platform_;
     WebKitWebView* view_;
     WebKitUserContentManager* manager_;
     WebViewEvents events_;
     std::unique_ptr<FileDrop> file_drop_;
+    CrashReloads crash_reloads_;
 };
 
 // Creates the web view in `window`, in `context`, and starts loading the
