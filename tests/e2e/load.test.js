@@ -131,13 +131,14 @@ test('a reload with 2000 calls in flight: the new page starts clean and its call
       assert.deepEqual(page.errors, []);
       assert.equal(page.callbacks, 0);
       // Answers by script reach the new document of the same origin, each as
-      // one warning about a callback this page never had. On the scheme too:
-      // a fetch the reload cancels counts as failed, and the old page sends
-      // that call again by the fallback before it goes.
+      // one warning about a callback this page never had. On the scheme, a
+      // fetch the reload cancels is not sent again by the fallback (the call
+      // may have run already): nothing reaches the new page.
       const stale = page.warnings.filter((w) => /^\[Vireo\] Couldn't find callback id \d+\./.test(w));
       const other = page.warnings.filter((w) => !stale.includes(w));
       assert.ok(stale.length <= 2000 - page.settledBeforeReload, String(stale.length));
       if (!fallback) {
+        assert.equal(stale.length, 0);
         // This page's own calls went by the scheme.
         assert.deepEqual(other, []);
         assert.equal(page.relayed, 0);

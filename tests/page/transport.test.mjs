@@ -142,6 +142,25 @@ test('after a failed fetch the message goes to the native handler, and so do lat
   assert.deepEqual(page.relayKeys, [INVOKE_KEY, INVOKE_KEY]);
 });
 
+test('a fetch that fails while the page is being left is not sent again at once', async () => {
+  // A navigation cancels the fetches of the page it leaves; the call may
+  // have reached the application already. Should the page stay after all,
+  // the call goes by the handler a moment later.
+  const page = createPage({ answer: blocked });
+  const { internals, window } = page;
+  window.dispatchEvent(new window.Event('beforeunload'));
+  const call = internals.invoke('plugin:app|version');
+  await until(() => page.fetches.length === 1, 'the fetch');
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual(page.posted, [], 'nothing sent again while leaving');
+  assert.deepEqual(page.warnings, []);
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  await until(() => page.posted.length === 1, 'the fallback message, once the page stayed');
+  const [message] = page.postedMessages();
+  window.eval(`window.${brand.kInternals}.runCallback(${message.callback}, "1.0.0")`);
+  assert.equal(await call, '1.0.0');
+});
+
 test('page code never reads the invoke key of a fallback message', async () => {
   const page = createPage({ answer: blocked });
   page.window.eval(`window.overheard = [];

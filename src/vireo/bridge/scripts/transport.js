@@ -24,6 +24,16 @@
   // Set by the first failed fetch; lasts until the page is reloaded.
   let customProtocolIpcBlocked = false;
 
+  // When the page last heard that it is about to be left. A navigation
+  // cancels the fetches of the page it leaves; sent again by the handler, a
+  // call that had already reached the application would run twice.
+  const LEAVING_MS = 5000;
+  const SETTLE_MS = 1000;
+  let leavingSince = -Infinity;
+  window.addEventListener('beforeunload', () => {
+    leavingSince = Date.now();
+  }, true);
+
   function replacer(_key, value) {
     if (value !== null && typeof value === 'object') {
       if (typeof value[TO_IPC_KEY] === 'function') return value[TO_IPC_KEY]();
@@ -117,13 +127,23 @@
         internals.runCallback(answer.id, answer.value);
       },
       (reason) => {
-        console.warn(
-          '[Vireo] IPC custom protocol failed, falling back to the ipc message handler ' +
-            'for the rest of this page load:',
-          reason,
-        );
-        customProtocolIpcBlocked = true;
-        sendByHandler(message);
+        const fallBack = () => {
+          console.warn(
+            '[Vireo] IPC custom protocol failed, falling back to the ipc message handler ' +
+              'for the rest of this page load:',
+            reason,
+          );
+          customProtocolIpcBlocked = true;
+          sendByHandler(message);
+        };
+        // While the page is being left, the call goes again only if the page
+        // is still here a moment later (the navigation ended in a download,
+        // say); a page that went takes the timer with it.
+        if (Date.now() - leavingSince < LEAVING_MS) {
+          setTimeout(fallBack, SETTLE_MS);
+        } else {
+          fallBack();
+        }
       },
     );
   }
