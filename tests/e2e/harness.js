@@ -123,6 +123,13 @@ async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
   const serve = server.listeners('request')[0];
   server.removeAllListeners('request');
   server.on('request', (req, res) => {
+    // GET /redirect?to=<url> answers 302 to that URL: a way for a page to
+    // end up at another origin that no page script asked for.
+    const redirect = req.method === 'GET' && /^\/redirect\?to=(.+)$/.exec(req.url);
+    if (redirect) {
+      res.writeHead(302, { Location: decodeURIComponent(redirect[1]), 'Cache-Control': 'no-store' });
+      return res.end();
+    }
     const wait = req.method === 'GET' && /^\/wait\/([^/?#]+)$/.exec(req.url);
     if (!wait) return serve(req, res);
     const name = decodeURIComponent(wait[1]);
