@@ -100,7 +100,7 @@ Outcome emit_events(Call& call) {
 
 std::atomic<std::uint32_t> tallied{0};
 
-Outcome tally(Call&) { return tallied.fetch_add(1) + 1; }
+Outcome tally(Call&) { return vireo::bridge::Json(tallied.fetch_add(1) + 1); }
 
 Outcome hold(Call& call) {
     auto ms = call.arg<std::uint32_t>("ms");

@@ -241,6 +241,21 @@ test('values that break scripts come back unchanged, and bad headers are refused
         else assert.match(String(outcome && outcome.error), /^Error: /, `${name}: ${JSON.stringify(outcome)}`);
       }
       assert.deepEqual(page.headers.notText, { error: 'Error: no text' });
+      // Hand-made requests: refused with the parser's text, or, with a key
+      // that is not this run's, not answered at all.
+      const refused = (body) => ({ status: 500, body });
+      assert.deepEqual(page.direct, fallback ? {} : {
+        noKey: refused('missing Vireo-Invoke-Key header'),
+        emptyKey: 'pending',
+        keyBeyondAscii: refused('Vireo invoke key header value must be a string'),
+        keyTwice: 'pending',
+        wrongKey: 'pending',
+        wrongKeyOwnOrigin: 'pending',
+        contentTypeUnparsable: refused('unknown content type'),
+        contentTypeWithCharset: refused('content type application/json; charset=utf-8 is not implemented'),
+        contentTypeText: refused('content type text/plain is not implemented'),
+        callbackNegative: refused('Vireo callback header value must be a numeric string'),
+      });
       assert.deepEqual(page.afterwards, { ok: 'after' });
       assert.equal(page.injected, null);
       assert.equal(page.polluted, null);
@@ -248,7 +263,7 @@ test('values that break scripts come back unchanged, and bad headers are refused
       assert.equal(page.warnings.length, fallback ? 1 : 0, page.warnings.join('\n'));
       assert.equal(page.relayed > 0, fallback);
       for (const error of page.errors) assert.match(error, /^JSON error: .*surrogate/);
-      await finish(app);
+      await finish(app, { mismatches: true });
     });
   }
 });
