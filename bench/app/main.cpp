@@ -10,7 +10,7 @@
 //   tally   counts the calls that reached it and answers the new count: the
 //           hostile-page tests tell from it whether a refused way in ran it;
 //   hold    { ms, channel, value } waits `ms` on a worker thread, then sends
-//           `value` and a message above the direct limit on the channel,
+//           `value` and { pad, value } above the direct limit on the channel,
 //           emits the event `held` with `value` to every listener and answers
 //           `value`: an answer, messages and an event for a page that may be
 //           gone by then.
@@ -116,7 +116,8 @@ Outcome hold(Call& call) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         // One message in the script, one parked for the page to fetch.
         static_cast<void>(channel.send(value));
-        static_cast<void>(channel.send(vireo::bridge::Json(std::string(9000, 'a'))));
+        static_cast<void>(channel.send(
+            vireo::bridge::Json{{"pad", std::string(9000, 'a')}, {"value", value}}));
         static_cast<void>(app.emit(*vireo::bridge::EventName::make("held"),
                                    vireo::bridge::EventPayload(value)));
         answer.ok(value);

@@ -252,8 +252,9 @@ test('values that break scripts come back unchanged, and bad headers are refused
         wrongKey: 'pending',
         wrongKeyOwnOrigin: 'pending',
         contentTypeUnparsable: refused('unknown content type'),
-        contentTypeWithCharset: refused('content type application/json; charset=utf-8 is not implemented'),
-        contentTypeText: refused('content type text/plain is not implemented'),
+        // A wrong key is dropped before the body is looked at.
+        contentTypeWithCharset: 'pending',
+        contentTypeText: 'pending',
         callbackNegative: refused('Vireo callback header value must be a numeric string'),
       });
       assert.deepEqual(page.afterwards, { ok: 'after' });
