@@ -6,6 +6,7 @@
 const { spawn, execFileSync } = require('node:child_process');
 const { once } = require('node:events');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { createServer } = require('../../devserver/server.js');
@@ -143,6 +144,10 @@ async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
   });
   server.listen(3000, '::');
   await once(server, 'listening');
+  // Port 3001 serves the same: another origin on the product's own host.
+  const otherPort = http.createServer((req, res) => server.emit('request', req, res));
+  otherPort.listen(3001, '::');
+  await once(otherPort, 'listening');
   return {
     reports,
     release(name) {
@@ -156,9 +161,11 @@ async function startServer({ capsule = 'capsule.html', headers = {} } = {}) {
       return JSON.parse(body);
     },
     async close() {
-      server.closeAllConnections();
-      server.close();
-      await once(server, 'close');
+      for (const s of [otherPort, server]) {
+        s.closeAllConnections();
+        s.close();
+      }
+      await Promise.all([once(otherPort, 'close'), once(server, 'close')]);
     },
   };
 }

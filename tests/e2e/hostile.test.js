@@ -139,7 +139,7 @@ test('a page of another origin that the window ends up on reaches nothing and ge
     const foreign = await server.report('foreign', { index: step, timeoutMs: 60000 });
     assert.equal(foreign.failed, undefined, way);
     assert.equal(foreign.way, way);
-    assert.equal(foreign.origin, 'http://127.0.0.1:3000', way);
+    assert.equal(foreign.origin, way === 'provisional' ? 'http://localhost:3001' : 'http://127.0.0.1:3000', way);
     assert.deepEqual(foreign.ways, FOREIGN_WAYS, way);
     // Nothing meant for the product page arrived: neither the answer of its
     // call nor either channel message (by script, or parked for a fetch).
