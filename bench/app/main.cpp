@@ -116,10 +116,10 @@ Outcome hold(Call& call) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         // One message in the script, one parked for the page to fetch.
         static_cast<void>(channel.send(value));
-        static_cast<void>(channel.send(
-            vireo::bridge::Json{{"pad", std::string(9000, 'a')}, {"value", value}}));
-        static_cast<void>(app.emit(*vireo::bridge::EventName::make("held"),
-                                   vireo::bridge::EventPayload(value)));
+        static_cast<void>(
+            channel.send(vireo::bridge::Json{{"pad", std::string(9000, 'a')}, {"value", value}}));
+        static_cast<void>(
+            app.emit(*vireo::bridge::EventName::make("held"), vireo::bridge::EventPayload(value)));
         answer.ok(value);
     });
     return vireo::commands::Later{};

@@ -15,8 +15,9 @@ namespace {
 // Names that only the transport itself or the engine may set on the scheme:
 // a page that writes them into its options must not be taken at its word.
 bool is_transport_header(std::string_view name) {
-    for (std::string_view own : {std::string_view("Origin"), std::string_view("Content-Type"),
-                                 brand::kCallbackHeader, brand::kErrorHeader, brand::kInvokeKeyHeader}) {
+    for (std::string_view own :
+         {std::string_view("Origin"), std::string_view("Content-Type"), brand::kCallbackHeader,
+          brand::kErrorHeader, brand::kInvokeKeyHeader}) {
         if (text::equals_ignoring_ascii_case(name, own)) return true;
     }
     return false;
@@ -151,7 +152,8 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
         std::string script = json_error_script(reason);
         if (auto error = refusable(text)) {
             script += ";";
-            script += callback_script(*error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
+            script += callback_script(
+                *error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
         }
         return FallbackScript{std::move(script)};
     }

@@ -110,7 +110,8 @@ TEST(FallbackMessage, AnUnreadableMessageIsRefusedWhenItsCallbacksCanBeRead) {
         {R"(["\ud800"])", false},
     };
     for (const auto& [text, refused] : cases) {
-        auto outcome = handle_fallback_message(text, "https://murmurlet.app", WebViewState::alive, "key");
+        auto outcome =
+            handle_fallback_message(text, "https://murmurlet.app", WebViewState::alive, "key");
         ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome)) << text;
         const std::string& script = std::get<FallbackScript>(outcome).script;
         EXPECT_EQ(script.rfind("console.error(\"JSON error: ", 0), 0u) << script;
@@ -118,10 +119,12 @@ TEST(FallbackMessage, AnUnreadableMessageIsRefusedWhenItsCallbacksCanBeRead) {
     }
 
     // The refusal carries the reader's message, as JSON.
-    auto outcome = handle_fallback_message(R"({"cmd":"x","callback":1,"error":2,"payload":"\ud800"})",
-                                           "https://murmurlet.app", WebViewState::alive, "key");
+    auto outcome =
+        handle_fallback_message(R"({"cmd":"x","callback":1,"error":2,"payload":"\ud800"})",
+                                "https://murmurlet.app", WebViewState::alive, "key");
     const std::string& script = std::get<FallbackScript>(outcome).script;
-    const auto at = script.find(";window.__VIREO_INTERNALS__.runCallback(2, \"parse error at line 1");
+    const auto at =
+        script.find(";window.__VIREO_INTERNALS__.runCallback(2, \"parse error at line 1");
     ASSERT_NE(at, std::string::npos) << script;
     EXPECT_EQ(script.back(), ')');
 }
@@ -133,7 +136,8 @@ TEST(FallbackMessage, TransportHeadersAreNotTakenFromTheOptions) {
         R"({"headers":{"Origin":"https://murmurlet.app","vireo-invoke-key":"key","Vireo-Callback":"1",)"
         R"("VIREO-ERROR":"2","content-type":"application/json","Vireo-Channel-Id":"4","X-Note":"n"}})"));
     ASSERT_TRUE(invocation) << invocation.error().message;
-    const std::vector<std::pair<std::string, std::string>> kept = {{"Vireo-Channel-Id", "4"}, {"X-Note", "n"}};
+    const std::vector<std::pair<std::string, std::string>> kept = {{"Vireo-Channel-Id", "4"},
+                                                                   {"X-Note", "n"}};
     EXPECT_EQ(invocation->headers.entries(), kept);
     EXPECT_EQ(invocation->headers.find("origin"), nullptr);
     EXPECT_EQ(invocation->invoke_key, "key");
