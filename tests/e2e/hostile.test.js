@@ -33,7 +33,13 @@ async function withApp(t, { capsule, headers = {}, bench = false }) {
     ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
   });
   t.after(() => app.stop());
-  const id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  let id;
+  try {
+    id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  } catch (error) {
+    const state = app.child.exitCode ?? app.child.signalCode ?? 'running';
+    throw new Error(`${error.message} (app: ${state}; stderr: ${JSON.stringify(app.stderr)})`);
+  }
   return { display, server, app, id };
 }
 
