@@ -6,7 +6,14 @@
 //           bytes over the channel from a worker thread, then ends it;
 //   emit_events  { event, count, size } emits `count` events whose payload
 //           is a JSON string of `size` bytes, to every listener, from a
-//           worker thread.
+//           worker thread;
+//   tally   counts the calls that reached it and answers the new count: the
+//           hostile-page tests tell from it whether a refused way in ran it;
+//   hold    { ms, channel, value } waits `ms` on a worker thread, then sends
+//           `value` and { pad, value } above the direct limit on the channel,
+//           emits the event `held` with `value` to every listener and answers
+//           `value`: an answer, messages and an event for a page that may be
+//           gone by then.
 //
 // `vireo-bench-app --page-scripts FILE` writes the bridge's initialisation
 // scripts, as this application installs them, to FILE (each followed by a
@@ -14,10 +21,13 @@
 // the bare engine. With WEBKIT_INSPECTOR_HTTP_SERVER set (bench/profile), the
 // page can be inspected.
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "murmurlet/config/context.hpp"
 #include "vireo/commands/command.hpp"
@@ -88,10 +98,39 @@ Outcome emit_events(Call& call) {
     return nullptr;
 }
 
+std::atomic<std::uint32_t> tallied{0};
+
+Outcome tally(Call&) { return vireo::bridge::Json(tallied.fetch_add(1) + 1); }
+
+Outcome hold(Call& call) {
+    auto ms = call.arg<std::uint32_t>("ms");
+    if (!ms) return std::move(ms).error();
+    auto value = call.arg<vireo::bridge::Json>("value");
+    if (!value) return std::move(value).error();
+    auto channel = vireo::bridge::channel_argument(call.command(), call.invocation(), "channel",
+                                                   call.app().channel_context());
+    if (!channel) return std::move(channel).error();
+    vireo::shell::App& app = call.app();
+    app.platform().spawn([&app, answer = call.later(), channel = std::move(channel).value(),
+                          value = std::move(value).value(), ms = *ms]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        // One message in the script, one parked for the page to fetch.
+        static_cast<void>(channel.send(value));
+        static_cast<void>(
+            channel.send(vireo::bridge::Json{{"pad", std::string(9000, 'a')}, {"value", value}}));
+        static_cast<void>(
+            app.emit(*vireo::bridge::EventName::make("held"), vireo::bridge::EventPayload(value)));
+        answer.ok(value);
+    });
+    return vireo::commands::Later{};
+}
+
 vireo::commands::Table bench_commands() {
     return {{"echo", RunsOn::main, echo},
             {"stream", RunsOn::main, stream},
-            {"emit_events", RunsOn::main, emit_events}};
+            {"emit_events", RunsOn::main, emit_events},
+            {"tally", RunsOn::main, tally},
+            {"hold", RunsOn::main, hold}};
 }
 
 int write_page_scripts(const vireo::config::Config& config, const vireo::config::WindowConfig& window,

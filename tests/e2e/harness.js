@@ -6,6 +6,7 @@
 const { spawn, execFileSync } = require('node:child_process');
 const { once } = require('node:events');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { createServer } = require('../../devserver/server.js');
@@ -154,6 +155,13 @@ async function startServer({ capsule = 'capsule.html', headers = {}, append = ''
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       return res.end(fs.readFileSync(file, 'utf8') + append);
     }
+    // GET /redirect?to=<url> answers 302 to that URL: a way for a page to
+    // end up at another origin that no page script asked for.
+    const redirect = req.method === 'GET' && /^\/redirect\?to=(.+)$/.exec(req.url);
+    if (redirect) {
+      res.writeHead(302, { Location: decodeURIComponent(redirect[1]), 'Cache-Control': 'no-store' });
+      return res.end();
+    }
     const wait = req.method === 'GET' && /^\/wait\/([^/?#]+)$/.exec(req.url);
     if (!wait) return serve(req, res);
     const name = decodeURIComponent(wait[1]);
@@ -167,6 +175,10 @@ async function startServer({ capsule = 'capsule.html', headers = {}, append = ''
   });
   server.listen(3000, '::');
   await once(server, 'listening');
+  // Port 3001 serves the same: another origin on the product's own host.
+  const otherPort = http.createServer((req, res) => server.emit('request', req, res));
+  otherPort.listen(3001, '::');
+  await once(otherPort, 'listening');
   return {
     reports,
     release(name) {
@@ -180,9 +192,11 @@ async function startServer({ capsule = 'capsule.html', headers = {}, append = ''
       return JSON.parse(body);
     },
     async close() {
-      server.closeAllConnections();
-      server.close();
-      await once(server, 'close');
+      for (const s of [otherPort, server]) {
+        s.closeAllConnections();
+        s.close();
+      }
+      await Promise.all([once(otherPort, 'close'), once(server, 'close')]);
     },
   };
 }

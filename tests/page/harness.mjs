@@ -132,6 +132,9 @@ export const plain = (value) => structuredClone(value);
 // Console warnings and errors of the page are recorded too.
 // `scripts` replaces the installed list (entries of pageScripts().scripts);
 // the other options (see DEFAULT_OPTIONS) choose what the tool assembles.
+const REQUEST_INIT_MEMBERS = ['body', 'cache', 'credentials', 'duplex', 'headers', 'integrity', 'keepalive', 'method',
+  'mode', 'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'window'];
+
 export function createPage({
   answer = () => ipcResponse(),
   scripts,
@@ -147,7 +150,13 @@ export function createPage({
   const { window } = dom;
   page.window = window;
 
+  // As the engine does, the fake reads every member of the request options
+  // it knows, given or not, and asks the headers whether they iterate: page
+  // code can watch those lookups through a prototype.
+  window.Headers = Headers;
   window.fetch = async (url, init) => {
+    for (const name of REQUEST_INIT_MEMBERS) void init[name];
+    if (init.headers) void init.headers[Symbol.iterator];
     const request = {
       url,
       method: init.method,

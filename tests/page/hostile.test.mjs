@@ -105,3 +105,84 @@ test('every text is relayed unchanged beside the origin and the key', { timeout:
   assert.equal(page.delivered[0], prefix + forged);
   assert.equal(page.delivered[1], `${prefix}not a message\nat all`);
 });
+
+test('page code on the prototypes never has the invoke key in hand', { timeout: 30000 }, async () => {
+  const page = createPage();
+  const { window, internals } = page;
+  // Getters for every request option the bridge leaves out and for the
+  // iterator of any object, and an array iterator that looks at what it walks.
+  window.eval(`
+    window.caught = [];
+    const look = (value) => {
+      try { window.caught.push(JSON.stringify(value)); } catch { window.caught.push(String(value)); }
+    };
+    for (const name of ['signal', 'mode', 'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy',
+                        'integrity', 'keepalive', 'priority', 'duplex', 'window']) {
+      Object.defineProperty(Object.prototype, name, { configurable: true, get() { look(this); return undefined; } });
+    }
+    Object.defineProperty(Object.prototype, Symbol.iterator, { configurable: true, get() { look(this); return undefined; } });
+    const arrayIterator = Array.prototype[Symbol.iterator];
+    Array.prototype[Symbol.iterator] = function () { look(this); return arrayIterator.call(this); };
+  `);
+  await internals.invoke('cmd', { a: 1 }, { headers: { 'X-A': '1' } });
+  assert.equal(page.fetches.length, 1);
+  assert.equal(page.fetches[0].headers.get(brand.kInvokeKeyHeader), INVOKE_KEY, 'the call carried the key');
+  const caught = window.eval('window.caught');
+  assert.ok(caught.length > 0, 'the traps ran');
+  for (const text of caught) assert.ok(!text.includes(INVOKE_KEY), `page code saw the key in ${text}`);
+});
+
+test('a header the request cannot carry rejects the call and keeps the transport', { timeout: 30000 }, async (t) => {
+  const cases = [
+    ['a name with a space', { 'bad name': 'x' }],
+    ['a name with a colon', { 'a:b': 'x' }],
+    ['an empty name', { '': 'x' }],
+    ['a value with a line feed', { 'X-Bad': 'a\nb' }],
+    ['a value with NUL', { 'X-Bad': 'a\u0000b' }],
+    ['a value beyond Latin-1', { 'X-Bad': '\u0100' }],
+  ];
+  for (const [name, headers] of cases) {
+    await t.test(name, async () => {
+      for (const transport of ['scheme', 'fallback']) {
+        const page = createPage(transport === 'fallback' ? { answer: () => Promise.reject(new TypeError('Load failed')) } : {});
+        if (transport === 'fallback') {
+          page.internals.invoke('first');
+          await until(() => page.posted.length === 1, 'the switch to the fallback');
+        }
+        const fetches = page.fetches.length;
+        const warnings = page.warnings.length;
+        await assert.rejects(page.internals.invoke('cmd', {}, { headers }), (reason) => reason.name === 'TypeError', transport);
+        await settle();
+        assert.equal(page.fetches.length, fetches, `${transport}: nothing was fetched`);
+        assert.equal(page.posted.length, transport === 'fallback' ? 1 : 0, `${transport}: nothing was posted`);
+        assert.equal(page.warnings.length, warnings, `${transport}: no switch of transport`);
+        assert.equal(page.internals.callbacks.size, transport === 'fallback' ? 2 : 0, `${transport}: its callbacks are gone`);
+      }
+    });
+  }
+});
+
+test("the transport's own header names are never taken from the caller", { timeout: 30000 }, async () => {
+  const headers = {
+    Origin: 'http://evil.test',
+    [brand.kInvokeKeyHeader.toLowerCase()]: 'forged',
+    [brand.kCallbackHeader]: '7',
+    [brand.kErrorHeader]: '8',
+    'content-type': 'text/plain',
+    'X-A': '1',
+  };
+  const scheme = createPage();
+  await scheme.internals.invoke('cmd', { a: 1 }, { headers });
+  const sent = Object.fromEntries(scheme.fetches[0].headers);
+  assert.equal(sent.origin, undefined);
+  assert.equal(sent[brand.kInvokeKeyHeader.toLowerCase()], INVOKE_KEY);
+  assert.equal(sent['content-type'], 'application/json');
+  assert.notEqual(sent[brand.kCallbackHeader.toLowerCase()], '7');
+  assert.notEqual(sent[brand.kErrorHeader.toLowerCase()], '8');
+  assert.equal(sent['x-a'], '1');
+
+  const fallback = createPage({ answer: () => Promise.reject(new TypeError('Load failed')) });
+  fallback.internals.invoke('cmd', { a: 1 }, { headers });
+  await until(() => fallback.posted.length === 1, 'the fallback message');
+  assert.deepEqual(fallback.postedMessages()[0].options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
+});

@@ -1,5 +1,6 @@
 #include "vireo/bridge/fallback.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "vireo/brand.hpp"
@@ -10,6 +11,17 @@
 
 namespace vireo::bridge {
 namespace {
+
+// Names that only the transport itself or the engine may set on the scheme:
+// a page that writes them into its options must not be taken at its word.
+bool is_transport_header(std::string_view name) {
+    for (std::string_view own :
+         {std::string_view("Origin"), std::string_view("Content-Type"), brand::kCallbackHeader,
+          brand::kErrorHeader, brand::kInvokeKeyHeader}) {
+        if (text::equals_ignoring_ascii_case(name, own)) return true;
+    }
+    return false;
+}
 
 Result<void> read_options(const Json& message, Headers& headers) {
     auto found = message.find("options");
@@ -31,9 +43,40 @@ Result<void> read_options(const Json& message, Headers& headers) {
         if (!text::is_http_header_name(name) || !text::is_http_header_value(text)) {
             return make_error("invalid header `" + name + "` `" + text + "`");
         }
-        headers.add(name, text);
+        if (!is_transport_header(name)) headers.add(name, text);
     }
     return {};
+}
+
+// The JSON text with every escape that names a surrogate (D800 to DFFF)
+// turned into the escape of U+FFFD: the page's JSON writer writes an
+// unpaired surrogate as such an escape, and the reader refuses it. Paired
+// ones are replaced too; the result only serves to find the callbacks of a
+// message that is refused anyway.
+std::string without_surrogate_escapes(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i + 5 < out.size(); ++i) {
+        if (out[i] != '\\') continue;
+        if (out[i + 1] == 'u' && (out[i + 2] == 'd' || out[i + 2] == 'D') &&
+            std::string_view("89abcdefABCDEF").find(out[i + 3]) != std::string_view::npos) {
+            out.replace(i + 2, 4, "fffd");
+        }
+        ++i;  // the escaped character is never the start of another escape
+    }
+    return out;
+}
+
+// The failure callback of a message that cannot be dispatched, when both of
+// its callback identifiers can still be read: the call is then refused
+// rather than left pending.
+std::optional<std::uint32_t> refusable(std::string_view text) {
+    auto parsed = text::parse_json(text);
+    if (!parsed) parsed = text::parse_json(without_surrogate_escapes(text));
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    auto callback = args::field<std::uint32_t>(*parsed, "callback");
+    auto error = args::field<std::uint32_t>(*parsed, "error");
+    if (!callback || !error) return std::nullopt;
+    return *error;
 }
 
 }  // namespace
@@ -104,7 +147,16 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
                                         WebViewState state, std::string_view relay_key) {
     if (state == WebViewState::gone) return FallbackIgnored{};
     auto invocation = parse_fallback_message(text, relay_key);
-    if (!invocation) return FallbackScript{json_error_script(invocation.error().message)};
+    if (!invocation) {
+        const std::string& reason = invocation.error().message;
+        std::string script = json_error_script(reason);
+        if (auto error = refusable(text)) {
+            script += ";";
+            script += callback_script(
+                *error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
+        }
+        return FallbackScript{std::move(script)};
+    }
     auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};
     invocation->origin = std::move(*origin);

@@ -44,7 +44,10 @@ struct FallbackScript {
 };
 using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, Invocation>;
 
-// Everything up to authorization. `sender_origin` is the serialised origin
+// Everything up to authorization. A message that cannot be read gives a
+// console error script; when its callback identifiers can still be read, the
+// script also refuses the call with the reader's message, as the scheme does
+// with its status 500. `sender_origin` is the serialised origin
 // of the document that posted the message, not its URL: a sandboxed document
 // keeps the URL it was served from but has an opaque origin. A message whose
 // sender origin does not parse ("null" among them) is ignored, as its origin

@@ -196,6 +196,9 @@ class WebView {
 public:
     virtual ~WebView() = default;
     virtual void load_url(const std::string& url) = 0;
+    // The URL of the document shown, as it was when its navigation
+    // committed: not the one a starting load names (scripts evaluated now
+    // run in the shown document).
     virtual std::string url() const = 0;
     virtual void evaluate_script(const std::string& script) = 0;
     // Where the web view sits inside its window's content area, and its size.

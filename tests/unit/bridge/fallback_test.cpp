@@ -89,6 +89,60 @@ TEST(FallbackMessage, MalformedTextGivesAConsoleErrorScript) {
     EXPECT_EQ(json_error_script("bad \"'</script>\n"), R"(console.error("JSON error: bad \"'</script>\n"))");
 }
 
+// A message that cannot be dispatched but whose callbacks can be read is
+// refused through its failure callback, beside the console error; one whose
+// callbacks cannot be read stays with the console error.
+TEST(FallbackMessage, AnUnreadableMessageIsRefusedWhenItsCallbacksCanBeRead) {
+    const std::string refusal = "window.__VIREO_INTERNALS__.runCallback(12, ";
+    const std::pair<std::string, bool> cases[] = {
+        // Unpaired surrogates, as the page's JSON writer escapes them.
+        {R"({"cmd":"echo","callback":11,"error":12,"payload":{"text":"\ud800"}})", true},
+        {R"({"cmd":"echo","callback":11,"error":12,"payload":"a\uDFFFb"})", true},
+        {R"({"cmd":"e\udbff","callback":11,"error":12,"payload":null})", true},
+        {R"({"cmd":"echo","callback":11,"error":12,"payload":{"\ud83d":1}})", true},
+        // Readable, but not a message that can be dispatched.
+        {message_with(R"({"headers":{"Bad Name":"v"}})"), true},
+        {R"({"cmd":5,"callback":11,"error":12,"payload":null})", true},
+        // No callbacks to answer.
+        {R"({"cmd":"echo","callback":11,"payload":"\ud800"})", false},
+        {R"({"cmd":"echo","callback":11,"error":-12,"payload":"\ud800"})", false},
+        {"{\"cmd\": ", false},
+        {R"(["\ud800"])", false},
+    };
+    for (const auto& [text, refused] : cases) {
+        auto outcome =
+            handle_fallback_message(text, "https://murmurlet.app", WebViewState::alive, "key");
+        ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome)) << text;
+        const std::string& script = std::get<FallbackScript>(outcome).script;
+        EXPECT_EQ(script.rfind("console.error(\"JSON error: ", 0), 0u) << script;
+        EXPECT_EQ(script.find(refusal) != std::string::npos, refused) << script;
+    }
+
+    // The refusal carries the reader's message, as JSON.
+    auto outcome =
+        handle_fallback_message(R"({"cmd":"x","callback":1,"error":2,"payload":"\ud800"})",
+                                "https://murmurlet.app", WebViewState::alive, "key");
+    const std::string& script = std::get<FallbackScript>(outcome).script;
+    const auto at =
+        script.find(";window.__VIREO_INTERNALS__.runCallback(2, \"parse error at line 1");
+    ASSERT_NE(at, std::string::npos) << script;
+    EXPECT_EQ(script.back(), ')');
+}
+
+// Names that only the transport or the engine sets on the scheme are not
+// taken from a page's options.
+TEST(FallbackMessage, TransportHeadersAreNotTakenFromTheOptions) {
+    auto invocation = parse_fallback_message(message_with(
+        R"({"headers":{"Origin":"https://murmurlet.app","vireo-invoke-key":"key","Vireo-Callback":"1",)"
+        R"("VIREO-ERROR":"2","content-type":"application/json","Vireo-Channel-Id":"4","X-Note":"n"}})"));
+    ASSERT_TRUE(invocation) << invocation.error().message;
+    const std::vector<std::pair<std::string, std::string>> kept = {{"Vireo-Channel-Id", "4"},
+                                                                   {"X-Note", "n"}};
+    EXPECT_EQ(invocation->headers.entries(), kept);
+    EXPECT_EQ(invocation->headers.find("origin"), nullptr);
+    EXPECT_EQ(invocation->invoke_key, "key");
+}
+
 TEST(FallbackMessage, SenderAndWebView) {
     auto dispatched = handle_fallback_message(message_with(""), "https://murmurlet.app", WebViewState::alive);
     ASSERT_TRUE(std::holds_alternative<Invocation>(dispatched));

@@ -14,6 +14,7 @@
   const internals = window.__VIREO_INTERNALS__;
   const invokeKey = __TEMPLATE_invoke_key__;
   const fetchIpc = typeof window.fetch === 'function' ? window.fetch.bind(window) : undefined;
+  const NativeHeaders = window.Headers;
   const stringify = JSON.stringify;
   const nativeHandler = window.ipc;
 
@@ -51,19 +52,24 @@
     return { contentType: JSON_TYPE, data: stringify(value, replacer) };
   }
 
-  // The caller's headers (a record, a Headers object or a list of pairs),
-  // then ours, which replace any caller header of the same name.
-  function requestHeaders(custom, own) {
-    const headers = {};
-    if (custom) {
-      const ownNames = new Set(Object.keys(own).map((name) => name.toLowerCase()));
-      const pairs = typeof custom[Symbol.iterator] === 'function' ? custom : Object.entries(custom);
-      for (const [name, value] of pairs) {
-        if (!ownNames.has(String(name).toLowerCase())) headers[name] = value;
-      }
+  // Names the transport sets itself (and Origin, which the engine sets):
+  // never taken from the caller, on either transport.
+  const OWN_NAMES = new Set(['content-type', 'vireo-callback', 'vireo-error', 'vireo-invoke-key', 'origin']);
+
+  // The caller's headers (a record, a Headers object or a list of pairs) as
+  // a list of pairs of texts, without the transport's own names. A name or
+  // value that a request cannot carry throws the engine's TypeError here:
+  // that is the caller's error, and must not pass for a failed fetch, which
+  // would move the page to the fallback for good.
+  function callerHeaders(custom) {
+    const list = [];
+    if (!custom) return list;
+    const pairs = typeof custom[Symbol.iterator] === 'function' ? custom : Object.entries(custom);
+    for (const [name, value] of pairs) {
+      if (!OWN_NAMES.has(String(name).toLowerCase())) list.push([String(name), String(value)]);
     }
-    for (const name of Object.keys(own)) headers[name] = own[name];
-    return headers;
+    new NativeHeaders(list);
+    return list;
   }
 
   function readBody(response) {
@@ -75,13 +81,9 @@
 
   function sendByHandler(message) {
     const { cmd, callback, error, payload, options } = message;
-    const record = {
-      cmd,
-      callback,
-      error,
-      options: { ...options, customProtocolIpcBlocked },
-      payload,
-    };
+    const sent = { ...options, customProtocolIpcBlocked };
+    if (options && options.headers) sent.headers = Object.fromEntries(callerHeaders(options.headers));
+    const record = { cmd, callback, error, options: sent, payload };
     nativeHandler.postMessage(processIpcMessage(record).data);
   }
 
@@ -90,13 +92,22 @@
   function ipcRequest(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
-    const headers = requestHeaders(options && options.headers, {
-      'Content-Type': contentType,
-      'Vireo-Callback': String(callback),
-      'Vireo-Error': String(error),
-      'Vireo-Invoke-Key': invokeKey,
-    });
-    return { url: internals.convertFileSrc(cmd, 'ipc'), init: { method: 'POST', body: data, headers } };
+    // The objects that hold the key have no prototype, and no iteration
+    // touches them: the engine looks up request options it was not given,
+    // and a getter or iterator that page code put on a prototype would run
+    // with these objects in hand.
+    const caller = callerHeaders(options && options.headers);
+    const headers = Object.create(null);
+    for (let i = 0; i < caller.length; i++) headers[caller[i][0]] = caller[i][1];
+    headers['Content-Type'] = contentType;
+    headers['Vireo-Callback'] = String(callback);
+    headers['Vireo-Error'] = String(error);
+    headers['Vireo-Invoke-Key'] = invokeKey;
+    const init = Object.create(null);
+    init.method = 'POST';
+    init.body = data;
+    init.headers = headers;
+    return { url: internals.convertFileSrc(cmd, 'ipc'), init };
   }
 
   // Written as plain promise chains: every call goes through here, and each

@@ -40,6 +40,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkPlatform& platform, WebKitWebView* view,
     g_object_set_data(G_OBJECT(view_), kWebViewKey, this);
     g_signal_connect(manager_, "script-message-received::ipc", G_CALLBACK(on_message), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     file_drop_ = std::make_unique<FileDrop>(view_, events_.file_drag);
 }
 
@@ -64,8 +65,13 @@ void GtkWebViewImpl::load_url(const std::string& url) {
 
 std::string GtkWebViewImpl::url() const {
     require_main_thread("WebView::url");
-    const char* uri = webkit_web_view_get_uri(view_);
-    return uri ? uri : "";
+    return shown_uri_;
+}
+
+void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<GtkWebViewImpl*>(self)->shown_uri_ = uri ? uri : "";
 }
 
 // Relative to the window's content area (a menu bar above pushes it down).

@@ -34,6 +34,7 @@ public:
     GtkPlatform& platform() const { return platform_; }
 
 private:
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer data);
     static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -45,6 +46,11 @@ private:
     WebViewEvents events_;
     std::unique_ptr<FileDrop> file_drop_;
     CrashReloads crash_reloads_;
+    // The URL at the last commit. The web view's own URI names the page
+    // being loaded as soon as a load starts, while the old document is still
+    // shown and still runs scripts. A navigation inside the document (a
+    // history push, a fragment) keeps the origin and is not followed.
+    std::string shown_uri_;
 };
 
 // Creates the web view in `window`, in `context`, and starts loading the
