@@ -1,12 +1,15 @@
 // Fuzzes the fallback message parse. Whatever the page posts, the outcome is
-// an Invocation or a console script whose argument is one JSON string, and
+// an Invocation or a console script whose argument is one JSON string,
+// followed by nothing or by the refusal of the call with the same message;
 // an accepted message's headers are valid HTTP headers.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "vireo/bridge/callback_script.hpp"
 #include "vireo/bridge/fallback.hpp"
 #include "vireo/bridge/text.hpp"
 
@@ -18,6 +21,33 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The length of the JSON string literal at the start of `text` (0 if none).
+std::size_t json_string_length(std::string_view text) {
+    if (text.empty() || text[0] != '"') return 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// `rest` is the script that refuses a call with `reason`, for some error id.
+void check_refusal(std::string_view rest, const std::string& reason) {
+    static const std::string probe = callback_script(4242424242u, "null");
+    static const std::string prefix = probe.substr(0, probe.find("4242424242"));
+    check(rest.substr(0, prefix.size()) == prefix);
+    std::string_view digits = rest.substr(prefix.size());
+    digits = digits.substr(0, digits.find_first_not_of("0123456789"));
+    check(!digits.empty() && digits.size() <= 10);
+    const unsigned long long id = std::stoull(std::string(digits));
+    check(id <= 0xffffffffull);
+    const std::string message = Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace);
+    check(rest == callback_script(static_cast<std::uint32_t>(id), message));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,13 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (auto* script = std::get_if<FallbackScript>(&outcome)) {
         constexpr std::string_view open = "console.error(";
+        constexpr std::string_view lead = "JSON error: ";
         std::string_view text = script->script;
-        check(text.substr(0, open.size()) == open && text.back() == ')');
+        check(text.substr(0, open.size()) == open);
         text.remove_prefix(open.size());
-        text.remove_suffix(1);
-        Json argument = Json::parse(text, nullptr, false);
+        const std::size_t length = json_string_length(text);
+        check(length > 0);
+        Json argument = Json::parse(text.substr(0, length), nullptr, false);
         check(argument.is_string());
-        check(argument.get_ref<const std::string&>().rfind("JSON error: ", 0) == 0);
+        const std::string& logged = argument.get_ref<const std::string&>();
+        check(logged.rfind(lead, 0) == 0);
+        text.remove_prefix(length);
+        check(!text.empty() && text.front() == ')');
+        text.remove_prefix(1);
+        if (!text.empty()) {
+            check(text.front() == ';');
+            check_refusal(text.substr(1), logged.substr(lead.size()));
+        }
         return 0;
     }
     check(std::holds_alternative<Invocation>(outcome));

@@ -37,9 +37,12 @@ async function until(what, check, timeoutMs = 15000, stepMs = 100) {
 }
 
 // Starts Xvfb on display `number`; resolves with the process once it is ready,
-// rejects if it exits first (the display is taken, for one).
+// rejects if it exits first (the display is taken, for one). -noreset: by
+// default the server resets when its last client leaves, and a client that
+// connects during the reset (the application, right after the readiness
+// check below) cannot open the display.
 function startXvfb(number) {
-  const xvfb = spawn('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const xvfb = spawn('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   return new Promise((resolve, reject) => {
