@@ -5,39 +5,11 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const h = require('./harness.js');
 
-const BENCH_APP = path.join(h.BUILD, 'vireo-bench-app');
 const CSP_BLOCKING_IPC = { 'Content-Security-Policy': "connect-src 'self'" };
 
-// One display, server and run of the app (the bench app when `bench`); all
-// torn down after the test. Nothing may ever reach stdout.
-async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm = false } = {}) {
-  if (bench) assert.ok(fs.existsSync(BENCH_APP), `${BENCH_APP} is built with the benchmarks`);
-  const display = await h.startDisplay({ wm });
-  t.after(() => display.stop());
-  const server = await h.startServer({ capsule, headers });
-  t.after(() => server.close());
-  const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
-  const app = h.launchApp({
-    display,
-    home,
-    env,
-    ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
-  });
-  t.after(() => app.stop());
-  let id;
-  try {
-    id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
-  } catch (error) {
-    const state = app.child.exitCode ?? app.child.signalCode ?? 'running';
-    throw new Error(`${error.message} (app: ${state}; stderr: ${JSON.stringify(app.stderr)})`);
-  }
-  return { display, server, app, id };
-}
+const { withApp } = h;
 
 // Quits the normal way; nothing on stdout, and on stderr only `stderr`.
 async function finish(app, { stderr = '' } = {}) {

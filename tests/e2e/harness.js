@@ -289,7 +289,38 @@ function requestClose(display, id) {
   x(display, WM_DELETE, [id]);
 }
 
+const BENCH_APP = path.join(BUILD, 'vireo-bench-app');
+
+// One display, server and run of the app (the bench app when `bench`); all
+// torn down after the test. A window that never appears fails the test with
+// the application's state and stderr.
+async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm = false } = {}) {
+  if (bench && !fs.existsSync(BENCH_APP)) throw new Error(`${BENCH_APP} is built with the benchmarks`);
+  const display = await startDisplay({ wm });
+  t.after(() => display.stop());
+  const server = await startServer({ capsule, headers });
+  t.after(() => server.close());
+  const home = makeHome();
+  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  const app = launchApp({
+    display,
+    home,
+    env,
+    ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
+  });
+  t.after(() => app.stop());
+  let id;
+  try {
+    id = await findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
+  } catch (error) {
+    const state = app.child.exitCode ?? app.child.signalCode ?? 'running';
+    throw new Error(`${error.message} (app: ${state}; stderr: ${JSON.stringify(app.stderr)})`);
+  }
+  return { display, server, app, id };
+}
+
 module.exports = {
+  withApp, BENCH_APP,
   APP, FAILING_CONTEXT_APP, ROOT, BUILD,
   runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
   property, requestClose, x,

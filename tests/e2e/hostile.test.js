@@ -6,42 +6,15 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const h = require('./harness.js');
 
 const TIMEOUT = 120000;
 const CSP_BLOCKING_IPC = "connect-src 'self'";
-const BENCH_APP = path.join(h.BUILD, 'vireo-bench-app');
 const MISMATCH_LINE = 'invoke key mismatch: an invocation was dropped without an answer';
 
-// The bench application (`bench`) serves the scenario pages the commands
-// they need: `echo`, `tally` (an application-side count of the calls that
-// reached it) and `hold` (an answer, channel messages and an event that come
-// later).
-async function withApp(t, { capsule, headers = {}, bench = false }) {
-  if (bench) assert.ok(fs.existsSync(BENCH_APP), `${BENCH_APP} is built with the benchmarks`);
-  const display = await h.startDisplay();
-  t.after(() => display.stop());
-  const server = await h.startServer({ capsule, headers });
-  t.after(() => server.close());
-  const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
-  const app = h.launchApp({
-    display,
-    home,
-    ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
-  });
-  t.after(() => app.stop());
-  let id;
-  try {
-    id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
-  } catch (error) {
-    const state = app.child.exitCode ?? app.child.signalCode ?? 'running';
-    throw new Error(`${error.message} (app: ${state}; stderr: ${JSON.stringify(app.stderr)})`);
-  }
-  return { display, server, app, id };
-}
+// The bench application's commands (echo, tally, hold) serve the scenario
+// pages that need them: run with `bench: true`.
+const { withApp } = h;
 
 // Quits the normal way; nothing on stdout, and on stderr exactly `stderr`,
 // or, with `mismatches`, only invoke-key mismatch lines (their number depends

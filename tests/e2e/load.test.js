@@ -6,27 +6,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const h = require('./harness.js');
 
-const BENCH_APP = path.join(h.BUILD, 'vireo-bench-app');
 
-async function withApp(t, { capsule, bench = false, wm = false, headers = {} } = {}) {
-  const display = await h.startDisplay({ wm });
-  t.after(() => display.stop());
-  const server = await h.startServer({ capsule, headers });
-  t.after(() => server.close());
-  const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
-  const app = h.launchApp({
-    display,
-    home,
-    ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
-  });
-  t.after(() => app.stop());
-  const id = await h.findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
-  return { display, server, app, id };
-}
+const { withApp } = h;
 
 // Resident memory of a process, in bytes.
 function rss(pid) {
