@@ -289,22 +289,25 @@ const FIGURES = [
 ];
 
 // Figures of ours alone, against another figure of the same blocks:
-// [label, unit, key, the part measured, the part it is measured against, goal].
+// [label, unit, key, the part measured, the part it is measured against, goal
+// (null: reported)]. A worker command pays two thread hops that the small
+// invoke, answered on the main thread, does not: the worker-answered echo
+// shows what they cost on this machine.
 const OWN_FIGURES = [
   ['window query (inner_size), sequential', 'ms', 'query', 'query', 'invoke', 1.15],
+  ['page emit -> own listener, round trip', 'ms', 'emitSelf', 'emit', 'invoke', 1.1],
+  ['  small invoke answered from a worker', 'ms', 'emitSelf', 'worker', 'invoke', null],
+  ['  page emit against that worker invoke', 'ms', 'emitSelf', 'emit', 'worker', null],
 ];
 
 // Ours-only figures, each beside a figure of ours from the same run:
-// application -> page events against the channel rate, and a page emit
-// heard by its own listener against the small invoke.
+// application -> page events against the channel rate.
 // [label, unit, key, beside key, get, beside label, beside get, kind, goal]:
 // a `rate` passes at or above goal x the figure beside it, a `time` at or
 // below.
 const BESIDE = [
   ['app -> page events, 1 KiB payloads, one listener', 'msg/s', 'events1k', 'chan1k', (v) => v.perSecond,
     'channel 1 KiB msg/s', (v) => v.perSecond, 'rate', 0.9],
-  ['page emit -> own listener, round trip', 'ms', 'emitSelf', 'seq', (v) => v, 'small invoke ms', (v) => v,
-    'time', 1.1],
 ];
 
 const fmt = (x) => (x >= 1000 ? x.toFixed(0) : x >= 100 ? x.toFixed(1) : x >= 1 ? x.toFixed(2) : x.toFixed(3));
@@ -337,7 +340,8 @@ function rows(samples, memory, o) {
     out.push({
       figure: `${label} (${unit})`, ours: fmt(median(ours)), floor: `${fmt(median(base))} (ours, ${against})`,
       compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
-      cpu: '-', goal: `<= ${goal.toFixed(2)} x ${against}`, pass: ratio <= goal,
+      cpu: '-', goal: goal === null ? '(reported)' : `<= ${goal.toFixed(2)} x ${against}`,
+      pass: goal === null ? null : ratio <= goal,
     });
   }
   for (const [label, unit, key, besideKey, get, besideLabel, besideGet, kind, goal] of BESIDE) {

@@ -126,7 +126,10 @@ Outcome hold(Call& call) {
 }
 
 vireo::commands::Table bench_commands() {
+    // `echo_worker` answers the same echo from a worker thread: the cost of
+    // the two thread hops every worker command pays, apart from its work.
     return {{"echo", RunsOn::main, echo},
+            {"echo_worker", RunsOn::worker, echo},
             {"stream", RunsOn::main, stream},
             {"emit_events", RunsOn::main, emit_events},
             {"tally", RunsOn::main, tally},

@@ -218,8 +218,12 @@
     return { ms, count, size, perSecond: (count * 1000) / ms };
   }
 
-  // Milliseconds from a page emit to its own listener being called.
-  async function emitSelf(n, warmup) {
+  // Milliseconds from a page emit to its own listener being called, in
+  // alternating slices with the small invoke answered on the main thread and
+  // the same invoke answered from a worker (as emit is), so that all three
+  // see the same machine.
+  const echoOnWorker = (payload) => internals.invoke('echo_worker', payload);
+  async function emitSelf(n, slice = 250) {
     const name = 'bench-self';
     let heard = null;
     const listener = await internals.invoke('plugin:event|listen', {
@@ -230,12 +234,23 @@
       heard = resolve;
       internals.invoke('plugin:event|emit', { event: name, payload: SMALL }).catch(reject);
     });
-    for (let i = 0; i < warmup; i++) await once();
-    const start = now();
-    for (let i = 0; i < n; i++) await once();
-    const ms = (now() - start) / n;
+    const emits = async (count) => {
+      for (let i = 0; i < 10; i++) await once();
+      const start = now();
+      for (let i = 0; i < count; i++) await once();
+      return (now() - start) / count;
+    };
+    let emit = 0;
+    let invoke = 0;
+    let worker = 0;
+    for (let done = 0; done < n; done += slice) {
+      invoke += await sequential(SMALL, slice, 10);
+      worker += await sequential(SMALL, slice, 10, echoOnWorker);
+      emit += await emits(slice);
+    }
     await internals.invoke('plugin:event|unlisten', { event: name, eventId: listener });
-    return ms;
+    const slices = Math.ceil(n / slice);
+    return { emit: emit / slices, invoke: invoke / slices, worker: worker / slices };
   }
 
   // One block of each figure; the runner asks for them one at a time,
@@ -258,7 +273,7 @@
     chan1kShaped: () => channel(1024, num('chan1k', 20000), false, true),
     chan64k: () => channel(64 << 10, num('chan64k', 1000), true),
     events1k: () => events(1024, num('events1k', 20000)),
-    emitSelf: () => emitSelf(num('seq', 2000), 100),
+    emitSelf: () => emitSelf(num('seq', 2000)),
     // The memory run: many calls, then many bytes through channels (in
     // slices, so that the sender never holds all of it).
     invokes: async () => {
