@@ -257,6 +257,21 @@ TEST(WindowCommands, TheLabelNamesTheTargetOrTheCallersOwn) {
     EXPECT_TRUE(h.window().size_requests().empty());
 }
 
+// The main thread answers a query itself; a question still queued when the
+// loop ends is answered with the receive failure, as one waited for would be.
+TEST(WindowCommands, AQuestionQueuedWhenTheLoopEndsIsAnsweredWithTheReceiveFailure) {
+    for (std::string_view command : {"window|inner_size", "window|is_visible", "webview|webview_size"}) {
+        Harness h(1);
+        const std::string body = "{}";
+        auto pending = h.send("plugin:" + std::string(command), {body.begin(), body.end()}, "application/json");
+        for (int i = 0; i < 500 && h.platform->queued_main_tasks() == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(h.platform->queued_main_tasks(), 1u) << command << ": the worker never asked";
+        h.app->exit(0);
+        ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << command;
+        EXPECT_EQ(pending.get(), failure(shell::kReceiveFailedText)) << command;
+    }
+}
+
 TEST(WindowCommands, AfterTheLoopHasEndedTheRuntimeErrorIsAnswered) {
     Harness h(1);
     h.app->exit(0);
