@@ -34,7 +34,8 @@ InvokeKeyMismatchLog::InvokeKeyMismatchLog(DiagnosticSink sink, Clock clock)
 
 std::string InvokeKeyMismatchLog::line(std::uint64_t count) {
     if (count == 1) return std::string(kInvokeKeyMismatchLine);
-    return "invoke key mismatch: " + std::to_string(count) + " invocations were dropped without an answer";
+    return "invoke key mismatch: " + std::to_string(count) +
+           " invocations were dropped without an answer";
 }
 
 void InvokeKeyMismatchLog::dropped() {

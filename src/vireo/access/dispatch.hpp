@@ -55,7 +55,8 @@ class InvokeKeyMismatchLog {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // `sink` empty: standard error.
-    explicit InvokeKeyMismatchLog(DiagnosticSink sink = {}, Clock clock = &std::chrono::steady_clock::now);
+    explicit InvokeKeyMismatchLog(DiagnosticSink sink = {},
+                                  Clock clock = &std::chrono::steady_clock::now);
     void dropped();
 
     static constexpr std::chrono::seconds kInterval{1};

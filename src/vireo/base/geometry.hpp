@@ -51,7 +51,8 @@ struct PhysicalRect {
     PhysicalSize size;
     bool contains(PhysicalPosition p) const {
         return p.x >= position.x && p.y >= position.y &&
-               static_cast<std::int64_t>(p.x) < position.x + static_cast<std::int64_t>(size.width) &&
+               static_cast<std::int64_t>(p.x) <
+                   position.x + static_cast<std::int64_t>(size.width) &&
                static_cast<std::int64_t>(p.y) < position.y + static_cast<std::int64_t>(size.height);
     }
 };

@@ -88,14 +88,14 @@ private:
 };
 
 struct Invocation {
-    std::string command;          // command key, e.g. "plugin:window|set_size"
-    std::uint32_t callback = 0;   // success callback identifier
-    std::uint32_t error = 0;      // failure callback identifier
-    url::Url origin;              // origin URL of the calling page
-    Body body;                    // payload
+    std::string command;         // command key, e.g. "plugin:window|set_size"
+    std::uint32_t callback = 0;  // success callback identifier
+    std::uint32_t error = 0;     // failure callback identifier
+    url::Url origin;             // origin URL of the calling page
+    Body body;                   // payload
     Headers headers;
     std::string invoke_key;
-    std::string webview_label;    // the web view that received the call
+    std::string webview_label;  // the web view that received the call
     Responder responder;
 };
 

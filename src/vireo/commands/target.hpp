@@ -35,12 +35,13 @@ inline Result<std::string> read_label(const Call& call) {
 template <class Present, class Query>
 Outcome ask(const Call& call, std::string label, std::string_view not_found, Present present,
             Query query) {
-    auto answer = call.app().ask_window(
-        std::move(label), [present = std::move(present), query = std::move(query)](
-                              shell::WindowEntry& entry) -> std::optional<Result<OrderedJson>> {
-            if (!present(entry)) return std::nullopt;
-            return Result<OrderedJson>(query(entry));
-        });
+    auto answer =
+        call.app().ask_window(std::move(label),
+                              [present = std::move(present), query = std::move(query)](
+                                  shell::WindowEntry& entry) -> std::optional<Result<OrderedJson>> {
+                                  if (!present(entry)) return std::nullopt;
+                                  return Result<OrderedJson>(query(entry));
+                              });
     if (!answer) return std::move(answer).error();
     auto found = std::move(answer).value();
     if (!found || !*found) return make_error(std::string(not_found));

@@ -380,8 +380,9 @@ TEST_F(Dispatch, WrongKeysGoToTheMismatchLogWhenThereIsOne) {
     auto env = environment();
     env.mismatch_log = &log;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(authorize_and_dispatch(invocation("resize_window", kProductPage, "main", "wrong"), env),
-                  DispatchOutcome::Dropped);
+        EXPECT_EQ(
+            authorize_and_dispatch(invocation("resize_window", kProductPage, "main", "wrong"), env),
+            DispatchOutcome::Dropped);
     }
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(logged, std::vector<std::string>{std::string(kInvokeKeyMismatchLine)});

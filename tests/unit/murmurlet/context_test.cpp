@@ -23,10 +23,10 @@ auto fields(const WindowConfig& c) {
                  f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34,
                  f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49, f50,
                  f51, f52, f53, f54, f55, f56, f57] = c;
-    return std::tie(f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17,
-                    f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33,
-                    f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49,
-                    f50, f51, f52, f53, f54, f55, f56, f57);
+    return std::tie(f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18,
+                    f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34,
+                    f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49, f50,
+                    f51, f52, f53, f54, f55, f56, f57);
 }
 
 template <class T>
@@ -73,10 +73,10 @@ TEST(Context, CarriesTheIdentityBuildSettingsAndPackageInformation) {
     EXPECT_FALSE(build.remove_unused_commands);
     EXPECT_TRUE(build.additional_watch_folders.empty());
 
-    EXPECT_EQ(context.config.bundle.icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                        "icons/icon.ico"}));
+    EXPECT_EQ(
+        context.config.bundle.icons,
+        (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                  "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_TRUE(context.config.plugins.empty());
     EXPECT_FALSE(context.config.app.with_global_api);
     EXPECT_FALSE(context.config.app.macos_private_api);
@@ -164,9 +164,9 @@ TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
                  d.use_https_scheme || d.javascript_disabled || d.disable_input_accessory_view);
     EXPECT_TRUE(d.allow_link_preview);
     EXPECT_FALSE(d.devtools.has_value());
-    EXPECT_FALSE(d.background_color || d.background_throttling || d.window_effects ||
-                 d.proxy_url || d.parent || d.data_directory || d.data_store_identifier ||
-                 d.user_agent || d.window_classname || d.theme || d.traffic_light_position ||
+    EXPECT_FALSE(d.background_color || d.background_throttling || d.window_effects || d.proxy_url ||
+                 d.parent || d.data_directory || d.data_store_identifier || d.user_agent ||
+                 d.window_classname || d.theme || d.traffic_light_position ||
                  d.tabbing_identifier || d.additional_browser_args);
     EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::Default);
 }
