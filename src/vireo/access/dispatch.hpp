@@ -86,11 +86,11 @@ struct DispatchEnvironment {
 };
 
 enum class DispatchOutcome {
-    Dropped,          // invoke key mismatch: no answer at all
-    NotAllowed,       // "Command {key} not allowed by ACL"
-    GroupNotFound,    // "plugin {group} not found"
-    CommandNotFound,  // "Command {name} not found"
-    HandedOver,       // a handler took the invocation
+    dropped,            // invoke key mismatch: no answer at all
+    not_allowed,        // "Command {key} not allowed by ACL"
+    group_not_found,    // "plugin {group} not found"
+    command_not_found,  // "Command {name} not found"
+    handed_over,        // a handler took the invocation
 };
 
 // Compares invoke keys in time that depends only on their lengths.

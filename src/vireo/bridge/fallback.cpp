@@ -127,11 +127,11 @@ std::string json_error_script(std::string_view reader_message) {
 std::string fallback_answer_script(const Response& response, std::uint32_t callback,
                                    std::uint32_t error) {
     switch (response.kind) {
-        case Response::Kind::OkJson:
+        case Response::Kind::ok_json:
             return callback_script(callback, response.json);
-        case Response::Kind::OkBytes:
+        case Response::Kind::ok_bytes:
             return callback_script(callback, Json(response.bytes).dump());
-        case Response::Kind::Error:
+        case Response::Kind::error:
             break;
     }
     return callback_script(error, response.json);

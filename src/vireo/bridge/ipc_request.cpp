@@ -186,17 +186,17 @@ HttpAnswer failure_answer(std::string_view message) { return text_answer(500, me
 HttpAnswer answer_for(Response response) {
     HttpAnswer answer;
     switch (response.kind) {
-        case Response::Kind::OkJson:
+        case Response::Kind::ok_json:
             answer.headers.emplace_back("Content-Type", std::string(kJson));
             answer.headers.emplace_back(std::string(brand::kResponseHeader), "ok");
             answer.body = to_bytes(response.json);
             break;
-        case Response::Kind::OkBytes:
+        case Response::Kind::ok_bytes:
             answer.headers.emplace_back("Content-Type", std::string(kOctetStream));
             answer.headers.emplace_back(std::string(brand::kResponseHeader), "ok");
             answer.body = std::move(response.bytes);
             break;
-        case Response::Kind::Error:
+        case Response::Kind::error:
             answer.headers.emplace_back("Content-Type", std::string(kJson));
             answer.headers.emplace_back(std::string(brand::kResponseHeader), "error");
             answer.body = to_bytes(response.json);

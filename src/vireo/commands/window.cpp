@@ -173,7 +173,7 @@ Table window_commands() {
         {"set_size", RunsOn::worker, set_size},
         query("theme",
               [](App&, WindowEntry& entry) {
-                  return OrderedJson(entry.window->theme() == config::Theme::Dark ? "dark"
+                  return OrderedJson(entry.window->theme() == config::Theme::dark ? "dark"
                                                                                   : "light");
               }),
         query("title", [](App&, WindowEntry& entry) { return OrderedJson(entry.window->title()); }),

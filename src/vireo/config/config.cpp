@@ -10,10 +10,10 @@ PageLocation PageLocation::classify(std::string text) {
     if (auto parsed = url::parse(text)) {
         const auto scheme = parsed->scheme();
         location.kind =
-            (scheme == "http" || scheme == "https") ? Kind::External : Kind::CustomProtocol;
+            (scheme == "http" || scheme == "https") ? Kind::external : Kind::custom_protocol;
         location.url = std::move(parsed);
     } else {
-        location.kind = Kind::App;
+        location.kind = Kind::app;
     }
     location.text = std::move(text);
     return location;
@@ -106,7 +106,7 @@ url::Url base_url(const BuildSettings& build) {
 }
 
 Result<url::Url> page_url(const PageLocation& location, const BuildSettings& build) {
-    if (location.kind != PageLocation::Kind::App) {
+    if (location.kind != PageLocation::Kind::app) {
         if (location.url) return *location.url;
         return make_error("page location `" + location.text + "` holds no URL");
     }

@@ -18,10 +18,10 @@ namespace vireo::config {
 // URL (http/https), a URL of another scheme, or a path relative to the
 // application's base URL.
 struct PageLocation {
-    enum class Kind { External, CustomProtocol, App };
-    Kind kind = Kind::App;
-    std::string text = "index.html";  // the path for App; the URL text otherwise
-    std::optional<url::Url> url;      // parsed, for External and CustomProtocol
+    enum class Kind { external, custom_protocol, app };
+    Kind kind = Kind::app;
+    std::string text = "index.html";  // the path for `app`; the URL text otherwise
+    std::optional<url::Url> url;      // parsed, for `external` and `custom_protocol`
 
     static PageLocation classify(std::string text);
     static PageLocation app_path(std::string path) { return classify(std::move(path)); }
@@ -46,35 +46,35 @@ struct PreventOverflowMargin {
 using PreventOverflow = std::variant<bool, PreventOverflowMargin>;
 
 enum class Effect {
-    AppearanceBased,
-    Light,
-    Dark,
-    MediumLight,
-    UltraDark,
-    Titlebar,
-    Selection,
-    Menu,
-    Popover,
-    Sidebar,
-    HeaderView,
-    Sheet,
-    WindowBackground,
-    HudWindow,
-    FullScreenUI,
-    Tooltip,
-    ContentBackground,
-    UnderWindowBackground,
-    UnderPageBackground,
-    Mica,
-    MicaDark,
-    MicaLight,
-    Tabbed,
-    TabbedDark,
-    TabbedLight,
-    Blur,
-    Acrylic,
+    appearance_based,
+    light,
+    dark,
+    medium_light,
+    ultra_dark,
+    titlebar,
+    selection,
+    menu,
+    popover,
+    sidebar,
+    header_view,
+    sheet,
+    window_background,
+    hud_window,
+    full_screen_ui,
+    tooltip,
+    content_background,
+    under_window_background,
+    under_page_background,
+    mica,
+    mica_dark,
+    mica_light,
+    tabbed,
+    tabbed_dark,
+    tabbed_light,
+    blur,
+    acrylic,
 };
-enum class EffectState { FollowsWindowActiveState, Active, Inactive };
+enum class EffectState { follows_window_active_state, active, inactive };
 
 struct WindowEffects {
     std::vector<Effect> effects;
@@ -83,10 +83,11 @@ struct WindowEffects {
     std::optional<Color> color;
 };
 
-enum class Theme { Light, Dark };
-enum class TitleBarStyle { Visible, Transparent, Overlay };
-enum class BackgroundThrottling { Disabled, Suspend, Throttle };
-enum class ScrollBarStyle { Default, FluentOverlay };
+enum class Theme { light, dark };
+enum class TitleBarStyle { visible, transparent, overlay };
+enum class BackgroundThrottling { disabled, suspend, throttle };
+// `default` is a keyword, hence the underscore.
+enum class ScrollBarStyle { default_, fluent_overlay };
 
 struct WindowConfig {
     std::string label = "main";                                         // 1
@@ -123,7 +124,7 @@ struct WindowConfig {
     bool skip_taskbar = false;                                          // 32
     std::optional<std::string> window_classname;                        // 33
     std::optional<Theme> theme;                                         // 34
-    TitleBarStyle title_bar_style = TitleBarStyle::Visible;             // 35
+    TitleBarStyle title_bar_style = TitleBarStyle::visible;             // 35
     std::optional<Position> traffic_light_position;                     // 36
     bool hidden_title = false;                                          // 37
     bool accept_first_mouse = false;                                    // 38
@@ -145,7 +146,7 @@ struct WindowConfig {
     bool disable_input_accessory_view = false;                          // 54
     std::optional<std::string> data_directory;                          // 55
     std::optional<std::array<std::uint8_t, 16>> data_store_identifier;  // 56
-    ScrollBarStyle scroll_bar_style = ScrollBarStyle::Default;          // 57
+    ScrollBarStyle scroll_bar_style = ScrollBarStyle::default_;         // 57
 };
 
 // The size constraints of a record (fields 11-14).

@@ -58,7 +58,7 @@ TEST(Channel, JsonThresholdAndIndexes) {
         Headers headers;
         headers.add("Vireo-Channel-Id", "0");
         Response fetched = fetch_channel_data(headers, *queue, kOwner);
-        EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
+        EXPECT_EQ(fetched.kind, Response::Kind::ok_json);
         EXPECT_EQ(fetched.json, large);
         EXPECT_EQ(channel.sent(), 2u);
     }
@@ -135,17 +135,17 @@ TEST(ChannelDataQueue, FetchTakesTheEntryOnce) {
         return fetch_channel_data(headers, queue, kOwner);
     };
     Response bytes = fetch("1");
-    EXPECT_EQ(bytes.kind, Response::Kind::OkBytes);
+    EXPECT_EQ(bytes.kind, Response::Kind::ok_bytes);
     EXPECT_EQ(bytes.bytes, Bytes{5});
     Response again = fetch("1");
-    EXPECT_EQ(again.kind, Response::Kind::Error);
+    EXPECT_EQ(again.kind, Response::Kind::error);
     EXPECT_EQ(again.json, R"("data not found")");
 
     for (std::optional<std::string> bad :
          {std::optional<std::string>(), std::optional<std::string>("x"),
           std::optional<std::string>("-1"), std::optional<std::string>("")}) {
         Response refused = fetch(bad);
-        EXPECT_EQ(refused.kind, Response::Kind::Error);
+        EXPECT_EQ(refused.kind, Response::Kind::error);
         EXPECT_EQ(refused.json, R"("missing channel id header")");
     }
     EXPECT_EQ(fetch("0").json, "1");
@@ -163,11 +163,11 @@ TEST(ChannelDataQueue, OnlyThePageThatOpenedTheChannelTakesItsData) {
          {ChannelReader{"main", "http://127.0.0.1:3000"}, ChannelReader{"main", "null"},
           ChannelReader{"other", kOwner.origin}}) {
         Response refused = fetch_channel_data(headers, queue, other);
-        EXPECT_EQ(refused.kind, Response::Kind::Error);
+        EXPECT_EQ(refused.kind, Response::Kind::error);
         EXPECT_EQ(refused.json, R"("data not found")");
     }
     Response fetched = fetch_channel_data(headers, queue, kOwner);
-    EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
+    EXPECT_EQ(fetched.kind, Response::Kind::ok_json);
     EXPECT_EQ(fetched.json, R"("secret")");
 }
 

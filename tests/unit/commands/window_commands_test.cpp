@@ -107,7 +107,7 @@ TEST(WindowCommands, QueriesReadTheLiveWindowNotTheRecord) {
     state.visible = false;
     state.minimized = true;
     state.focused = true;
-    state.theme = config::Theme::Dark;
+    state.theme = config::Theme::dark;
     state.frame_left = state.frame_right = state.frame_bottom = 1;
     state.frame_top = 20;
     EXPECT_EQ(h.window_call("title"), success(R"("Renamed")"));
@@ -303,7 +303,7 @@ TEST(WindowCommands, AfterTheLoopHasEndedTheRuntimeErrorIsAnswered) {
         auto response = answered.get_future();
         ASSERT_EQ(response.wait_for(1s), std::future_status::ready);
         const auto r = response.get();
-        EXPECT_EQ(r.kind, bridge::Response::Kind::Error);
+        EXPECT_EQ(r.kind, bridge::Response::Kind::error);
         EXPECT_EQ(r.json, Json(std::string(shell::kSendFailedText)).dump()) << command;
     }
 }

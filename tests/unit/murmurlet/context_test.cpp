@@ -144,7 +144,7 @@ TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
     const WindowConfig d;
     EXPECT_EQ(d.label, "main");
     EXPECT_TRUE(d.create);
-    EXPECT_EQ(d.url.kind, PageLocation::Kind::App);
+    EXPECT_EQ(d.url.kind, PageLocation::Kind::app);
     EXPECT_EQ(d.url.text, "index.html");
     EXPECT_TRUE(d.drag_drop_enabled);
     EXPECT_FALSE(d.center);
@@ -158,7 +158,7 @@ TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
     EXPECT_TRUE(d.focus && d.focusable);
     EXPECT_FALSE(d.always_on_bottom || d.always_on_top || d.visible_on_all_workspaces);
     EXPECT_FALSE(d.content_protected || d.skip_taskbar || d.hidden_title || d.accept_first_mouse);
-    EXPECT_EQ(d.title_bar_style, TitleBarStyle::Visible);
+    EXPECT_EQ(d.title_bar_style, TitleBarStyle::visible);
     EXPECT_TRUE(d.shadow);
     EXPECT_FALSE(d.incognito || d.zoom_hotkeys_enabled || d.browser_extensions_enabled ||
                  d.use_https_scheme || d.javascript_disabled || d.disable_input_accessory_view);
@@ -168,7 +168,7 @@ TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
                  d.parent || d.data_directory || d.data_store_identifier || d.user_agent ||
                  d.window_classname || d.theme || d.traffic_light_position ||
                  d.tabbing_identifier || d.additional_browser_args);
-    EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::Default);
+    EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::default_);
 }
 
 TEST(WindowConfig, TheCapsuleDiffersFromTheDefaultsInExactlyItsOwnFields) {
@@ -200,12 +200,12 @@ TEST(WindowConfig, TheFieldComparisonSeesEveryKindOfField) {
     changed.url = PageLocation::classify("https://murmurlet.app/capsule");
     changed.user_agent = "Murmurlet";
     changed.prevent_overflow = PreventOverflowMargin{1, 2};
-    changed.theme = Theme::Dark;
-    changed.title_bar_style = TitleBarStyle::Overlay;
+    changed.theme = Theme::dark;
+    changed.title_bar_style = TitleBarStyle::overlay;
     changed.window_effects =
-        WindowEffects{{Effect::Blur}, std::nullopt, std::nullopt, std::nullopt};
+        WindowEffects{{Effect::blur}, std::nullopt, std::nullopt, std::nullopt};
     changed.data_store_identifier = std::array<std::uint8_t, 16>{};
-    changed.scroll_bar_style = ScrollBarStyle::FluentOverlay;
+    changed.scroll_bar_style = ScrollBarStyle::fluent_overlay;
     EXPECT_EQ(differing_fields(changed, d),
               (std::vector<std::size_t>{3, 4, 15, 34, 35, 42, 56, 57}));
     EXPECT_TRUE(differing_fields(d, d).empty());

@@ -73,7 +73,7 @@ TEST(Router, AnswersArgumentFailuresWithTheSharedTexts) {
         auto [handled, answer] = h.call("resize_window", c.body);
         ASSERT_TRUE(handled);
         ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->kind, Response::Kind::Error);
+        EXPECT_EQ(answer->kind, Response::Kind::error);
         EXPECT_EQ(error_text(*answer),
                   std::string("invalid args `expanded` for command `resize_window`: ") + c.inner);
         h.platform->run_pending();
@@ -108,7 +108,7 @@ TEST(Router, ResizesAndAnswersNullBeforeTheWindowChanges) {
             h.call("resize_window", Json{{"expanded", c.expanded}, {"other", 1}});
         ASSERT_TRUE(handled);
         ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->kind, Response::Kind::OkJson);
+        EXPECT_EQ(answer->kind, Response::Kind::ok_json);
         EXPECT_EQ(answer->json, "null");
         auto* window = h.platform->windows().front();
         EXPECT_TRUE(window->size_requests().empty());  // the answer comes first

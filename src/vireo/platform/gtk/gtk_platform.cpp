@@ -50,11 +50,11 @@ config::Theme current_theme() {
                      &theme_name, nullptr);
         const bool dark = prefer_dark || (theme_name && names_dark_theme(theme_name));
         g_free(theme_name);
-        if (dark) return config::Theme::Dark;
+        if (dark) return config::Theme::dark;
     }
     const char* env = g_getenv("GTK_THEME");
-    if (env && names_dark_theme(env)) return config::Theme::Dark;
-    return config::Theme::Light;
+    if (env && names_dark_theme(env)) return config::Theme::dark;
+    return config::Theme::light;
 }
 
 GtkPlatform::GtkPlatform() : menus_(std::make_unique<GtkMenus>(*this)) {

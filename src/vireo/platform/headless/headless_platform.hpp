@@ -112,7 +112,7 @@ private:
 
     std::vector<Monitor> monitors_;
     std::optional<PhysicalPoint> cursor_ = PhysicalPoint{};
-    config::Theme system_theme_ = config::Theme::Light;
+    config::Theme system_theme_ = config::Theme::light;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Task> main_queue_;
