@@ -30,8 +30,8 @@
 #include <thread>
 
 #include "murmurlet/config/context.hpp"
-#include "vireo/commands/command.hpp"
 #include "vireo/bridge/channel.hpp"
+#include "vireo/commands/command.hpp"
 #include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
 #include "vireo/shell/webview_bridge.hpp"
@@ -128,19 +128,17 @@ Outcome hold(Call& call) {
 vireo::commands::Table bench_commands() {
     // `echo_worker` answers the same echo from a worker thread: the cost of
     // the two thread hops every worker command pays, apart from its work.
-    return {{"echo", RunsOn::main, echo},
-            {"echo_worker", RunsOn::worker, echo},
-            {"stream", RunsOn::main, stream},
-            {"emit_events", RunsOn::main, emit_events},
-            {"tally", RunsOn::main, tally},
-            {"hold", RunsOn::main, hold}};
+    return {{"echo", RunsOn::main, echo},     {"echo_worker", RunsOn::worker, echo},
+            {"stream", RunsOn::main, stream}, {"emit_events", RunsOn::main, emit_events},
+            {"tally", RunsOn::main, tally},   {"hold", RunsOn::main, hold}};
 }
 
-int write_page_scripts(const vireo::config::Config& config, const vireo::config::WindowConfig& window,
-                       const char* path) {
+int write_page_scripts(const vireo::config::Config& config,
+                       const vireo::config::WindowConfig& window, const char* path) {
     // The floor checks no key; any key of the real length will do.
     std::ofstream out(path, std::ios::binary);
-    for (const auto& script : vireo::shell::initialization_scripts(config, window, std::string(32, 'k'))) {
+    for (const auto& script :
+         vireo::shell::initialization_scripts(config, window, std::string(32, 'k'))) {
         out << script << '\0';
     }
     out.close();
@@ -169,8 +167,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--page-scripts") == 0) {
         return write_page_scripts(context->config, window, argv[2]);
     }
-    window.url = vireo::config::PageLocation::classify(argc > 1 ? argv[1]
-                                                                : "http://localhost:3000/bench");
+    window.url =
+        vireo::config::PageLocation::classify(argc > 1 ? argv[1] : "http://localhost:3000/bench");
     window.title = "Vireo Bench";
     // bench/profile serves WebKit's remote inspector; the page must let it in.
     if (std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER") != nullptr) window.devtools = true;

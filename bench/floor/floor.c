@@ -43,27 +43,27 @@
 
 enum { kJsonDirectLimit = 8192, kBytesDirectLimit = 1024 };
 
-static WebKitWebView *view;
+static WebKitWebView* view;
 /* A channel message waiting for the page to fetch it. */
 typedef struct {
-    GBytes *bytes;
-    const char *content_type;
+    GBytes* bytes;
+    const char* content_type;
 } Parked;
 
-static GHashTable *parked; /* data id -> Parked */
+static GHashTable* parked; /* data id -> Parked */
 static guint next_data_id;
 
-static void evaluate(const char *script, gssize length) {
+static void evaluate(const char* script, gssize length) {
     webkit_web_view_evaluate_javascript(view, script, length, NULL, NULL, NULL, NULL, NULL);
 }
 
 /* `shaped`: also the response headers the shell's answers carry. */
-static void answer(WebKitURISchemeRequest *request, GBytes *body, const char *content_type,
+static void answer(WebKitURISchemeRequest* request, GBytes* body, const char* content_type,
                    gboolean shaped) {
-    GInputStream *stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse *response =
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
-    SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     webkit_uri_scheme_response_set_content_type(response, content_type);
     soup_message_headers_append(headers, "Content-Type", content_type);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
@@ -78,20 +78,21 @@ static void answer(WebKitURISchemeRequest *request, GBytes *body, const char *co
 }
 
 static void free_parked(gpointer data) {
-    Parked *entry = data;
+    Parked* entry = data;
     g_bytes_unref(entry->bytes);
     g_free(entry);
 }
 
 /* Reads straight into the array, which doubles as it fills. */
-static GBytes *read_body(WebKitURISchemeRequest *request) {
+static GBytes* read_body(WebKitURISchemeRequest* request) {
     enum { kChunk = 64 * 1024 };
-    GByteArray *bytes = g_byte_array_sized_new(kChunk);
-    GInputStream *in = webkit_uri_scheme_request_get_http_body(request);
+    GByteArray* bytes = g_byte_array_sized_new(kChunk);
+    GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
     if (in) {
         guint used = 0;
         for (;;) {
-            if (bytes->len < used + kChunk) g_byte_array_set_size(bytes, MAX(used + kChunk, used * 2));
+            if (bytes->len < used + kChunk)
+                g_byte_array_set_size(bytes, MAX(used + kChunk, used * 2));
             gsize got = 0;
             const gsize room = bytes->len - used;
             if (!g_input_stream_read_all(in, bytes->data + used, room, &got, NULL, NULL)) break;
@@ -104,37 +105,38 @@ static GBytes *read_body(WebKitURISchemeRequest *request) {
     return g_byte_array_free_to_bytes(bytes);
 }
 
-static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
+static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
     (void)data;
-    const char *path = webkit_uri_scheme_request_get_path(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
     if (g_str_has_prefix(path, "/data/")) {
         const guint id = (guint)strtoul(path + strlen("/data/"), NULL, 10);
-        Parked *entry = NULL;
-        if (g_hash_table_steal_extended(parked, GUINT_TO_POINTER(id), NULL, (gpointer *)&entry)) {
+        Parked* entry = NULL;
+        if (g_hash_table_steal_extended(parked, GUINT_TO_POINTER(id), NULL, (gpointer*)&entry)) {
             answer(request, entry->bytes, entry->content_type, FALSE);
             free_parked(entry);
         } else {
-            GBytes *empty = g_bytes_new_static("", 0);
+            GBytes* empty = g_bytes_new_static("", 0);
             answer(request, empty, "application/octet-stream", FALSE);
             g_bytes_unref(empty);
         }
         return;
     }
-    SoupMessageHeaders *headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char *type = headers ? soup_message_headers_get_one(headers, "Content-Type") : NULL;
-    GBytes *body = read_body(request);
-    const gboolean shaped = headers && soup_message_headers_get_one(headers, "Vireo-Callback") != NULL;
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : NULL;
+    GBytes* body = read_body(request);
+    const gboolean shaped =
+        headers && soup_message_headers_get_one(headers, "Vireo-Callback") != NULL;
     answer(request, body, type ? type : "application/octet-stream", shaped);
     g_bytes_unref(body);
 }
 
-static void on_ipc_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+static void on_ipc_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                            gpointer data) {
     (void)manager;
-    JSCValue *value = webkit_javascript_result_get_js_value(result);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    char *text = jsc_value_to_string(value);
-    GString *script = g_string_new(data);
+    char* text = jsc_value_to_string(value);
+    GString* script = g_string_new(data);
     g_string_append(script, text);
     g_string_append_c(script, ')');
     evaluate(script->str, (gssize)script->len);
@@ -142,26 +144,26 @@ static void on_ipc_message(WebKitUserContentManager *manager, WebKitJavascriptRe
     g_free(text);
 }
 
-static gint32 int_property(JSCValue *object, const char *name) {
-    JSCValue *value = jsc_value_object_get_property(object, name);
+static gint32 int_property(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
     const gint32 number = jsc_value_to_int32(value);
     g_object_unref(value);
     return number;
 }
 
 static void stream(guint count, guint size, gboolean binary, gint64 channel) {
-    GString *open = g_string_new(NULL);
+    GString* open = g_string_new(NULL);
     if (channel >= 0) {
         g_string_printf(open, "window.__floorChannelOf(%" G_GINT64_FORMAT ", ", channel);
     } else {
         g_string_assign(open, "window.__floorChannel(");
     }
     const gboolean direct = binary ? size < kBytesDirectLimit : size < kJsonDirectLimit;
-    GString *script = g_string_sized_new(size * 4 + 128);
+    GString* script = g_string_sized_new(size * 4 + 128);
     for (guint i = 0; i < count; ++i) {
         g_string_truncate(script, 0);
         if (!direct) {
-            guint8 *bytes = g_malloc(size);
+            guint8* bytes = g_malloc(size);
             if (binary) {
                 memset(bytes, (int)(i & 0xff), size);
             } else {
@@ -169,7 +171,7 @@ static void stream(guint count, guint size, gboolean binary, gint64 channel) {
                 bytes[0] = '"';
                 bytes[size - 1] = '"';
             }
-            Parked *entry = g_new(Parked, 1);
+            Parked* entry = g_new(Parked, 1);
             entry->bytes = g_bytes_new_take(bytes, size);
             entry->content_type = binary ? "application/octet-stream" : "application/json";
             const guint id = next_data_id++;
@@ -178,7 +180,8 @@ static void stream(guint count, guint size, gboolean binary, gint64 channel) {
         } else if (binary) {
             g_string_append(script, open->str);
             g_string_append(script, "{ message: new Uint8Array([");
-            for (guint b = 0; b < size; ++b) g_string_append_printf(script, b ? ",%u" : "%u", i & 0xff);
+            for (guint b = 0; b < size; ++b)
+                g_string_append_printf(script, b ? ",%u" : "%u", i & 0xff);
             g_string_append_printf(script, "]).buffer, index: %u })", i);
         } else {
             g_string_append(script, open->str);
@@ -194,21 +197,22 @@ static void stream(guint count, guint size, gboolean binary, gint64 channel) {
     g_string_free(open, TRUE);
 }
 
-static void on_floor_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+static void on_floor_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                              gpointer data) {
     (void)manager;
     (void)data;
-    JSCValue *value = webkit_javascript_result_get_js_value(result);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_object(value)) return;
-    JSCValue *cmd = jsc_value_object_get_property(value, "cmd");
-    char *name = jsc_value_to_string(cmd);
+    JSCValue* cmd = jsc_value_object_get_property(value, "cmd");
+    char* name = jsc_value_to_string(cmd);
     if (strcmp(name, "stream") == 0) {
-        JSCValue *binary = jsc_value_object_get_property(value, "binary");
-        JSCValue *id = jsc_value_object_get_property(value, "id");
+        JSCValue* binary = jsc_value_object_get_property(value, "binary");
+        JSCValue* id = jsc_value_object_get_property(value, "id");
         const gint32 count = int_property(value, "count");
         const gint32 size = int_property(value, "size");
         const gint64 channel = jsc_value_is_number(id) ? (gint64)jsc_value_to_double(id) : -1;
-        if (count >= 0 && size >= 2) stream((guint)count, (guint)size, jsc_value_to_boolean(binary), channel);
+        if (count >= 0 && size >= 2)
+            stream((guint)count, (guint)size, jsc_value_to_boolean(binary), channel);
         g_object_unref(id);
         g_object_unref(binary);
     }
@@ -216,25 +220,25 @@ static void on_floor_message(WebKitUserContentManager *manager, WebKitJavascript
     g_object_unref(cmd);
 }
 
-static JSCContext *bridge_json; /* parses the bridge's fallback records */
+static JSCContext* bridge_json; /* parses the bridge's fallback records */
 
-static void on_bridge_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+static void on_bridge_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer data) {
     (void)manager;
     (void)data;
-    JSCValue *value = webkit_javascript_result_get_js_value(result);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    char *text = jsc_value_to_string(value);
-    JSCValue *record = jsc_value_new_from_json(bridge_json, text);
+    char* text = jsc_value_to_string(value);
+    JSCValue* record = jsc_value_new_from_json(bridge_json, text);
     g_free(text);
     if (!record || !jsc_value_is_object(record)) {
         if (record) g_object_unref(record);
         return;
     }
-    JSCValue *callback = jsc_value_object_get_property(record, "callback");
-    JSCValue *payload = jsc_value_object_get_property(record, "payload");
-    char *json = jsc_value_to_json(payload, 0);
-    GString *script = g_string_new(NULL);
+    JSCValue* callback = jsc_value_object_get_property(record, "callback");
+    JSCValue* payload = jsc_value_object_get_property(record, "payload");
+    char* json = jsc_value_to_json(payload, 0);
+    GString* script = g_string_new(NULL);
     g_string_printf(script, "window.__VIREO_INTERNALS__.runCallback(%u, %s)",
                     (guint)jsc_value_to_double(callback), json ? json : "null");
     evaluate(script->str, (gssize)script->len);
@@ -245,8 +249,8 @@ static void on_bridge_message(WebKitUserContentManager *manager, WebKitJavascrip
     g_object_unref(record);
 }
 
-static void add_script(WebKitUserContentManager *manager, const char *source) {
-    WebKitUserScript *script =
+static void add_script(WebKitUserContentManager* manager, const char* source) {
+    WebKitUserScript* script =
         webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
     webkit_user_content_manager_add_script(manager, script);
@@ -254,18 +258,19 @@ static void add_script(WebKitUserContentManager *manager, const char *source) {
 }
 
 /* The page's `ipc` global, then each NUL-ended script of the file. */
-static gboolean add_bridge_scripts(WebKitUserContentManager *manager, const char *file) {
-    gchar *contents = NULL;
+static gboolean add_bridge_scripts(WebKitUserContentManager* manager, const char* file) {
+    gchar* contents = NULL;
     gsize length = 0;
     if (!g_file_get_contents(file, &contents, &length, NULL)) return FALSE;
     webkit_user_content_manager_register_script_message_handler(manager, "bridge");
-    g_signal_connect(manager, "script-message-received::bridge", G_CALLBACK(on_bridge_message), NULL);
+    g_signal_connect(manager, "script-message-received::bridge", G_CALLBACK(on_bridge_message),
+                     NULL);
     bridge_json = jsc_context_new();
     add_script(manager,
                "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage(m) {"
                " window.webkit.messageHandlers.bridge.postMessage(m); } }) });");
     for (gsize at = 0; at < length;) {
-        const char *script = contents + at;
+        const char* script = contents + at;
         add_script(manager, script);
         at += strlen(script) + 1;
     }
@@ -273,7 +278,7 @@ static gboolean add_bridge_scripts(WebKitUserContentManager *manager, const char
     return TRUE;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc < 2) {
         g_printerr("usage: %s <url>\n", argv[0]);
@@ -281,13 +286,13 @@ int main(int argc, char **argv) {
     }
     parked = g_hash_table_new_full(g_direct_hash, g_direct_equal, NULL, free_parked);
 
-    WebKitWebContext *context = webkit_web_context_get_default();
+    WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, NULL, NULL);
-    WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
 
-    WebKitUserContentManager *manager = webkit_user_content_manager_new();
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(manager, "ipc");
     webkit_user_content_manager_register_script_message_handler(manager, "ipcShaped");
     webkit_user_content_manager_register_script_message_handler(manager, "floor");
@@ -308,7 +313,7 @@ int main(int argc, char **argv) {
         webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
     }
 
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Vireo Bench Floor");
     gtk_window_set_default_size(GTK_WINDOW(window), 380, 84);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

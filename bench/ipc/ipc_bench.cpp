@@ -23,7 +23,9 @@ vireo::shell::InvokeHandler echo_handler() {
     using vireo::commands::Outcome;
     return vireo::commands::invoke_handler({
         {"echo", vireo::commands::RunsOn::main,
-         [](Call& call) -> Outcome { return std::move(std::get<vireo::bridge::Json>(call.invocation().body)); }},
+         [](Call& call) -> Outcome {
+             return std::move(std::get<vireo::bridge::Json>(call.invocation().body));
+         }},
     });
 }
 
@@ -33,7 +35,8 @@ struct Running {
         if (!context) std::abort();
         auto owned = std::make_unique<vireo::platform::headless::HeadlessPlatform>();
         platform = owned.get();
-        platform->set_monitors({vireo::Monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1}});
+        platform->set_monitors(
+            {vireo::Monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1}});
         app = std::make_unique<vireo::shell::App>(std::move(owned), std::move(context).value(),
                                                   "0123456789abcdefghij", echo_handler());
         static_cast<void>(app->run([](vireo::shell::App&) { return vireo::Result<void>(); }));
@@ -70,12 +73,14 @@ void PrimaryInvoke(benchmark::State& state) {
     const auto request = small_request();
     int answered = 0;
     for (auto _ : state) {
-        running.app->on_ipc_request("main", request, [&answered](vireo::platform::SchemeResponse response) {
-            answered += response.status == 200;
-            benchmark::DoNotOptimize(response);
-        });
+        running.app->on_ipc_request("main", request,
+                                    [&answered](vireo::platform::SchemeResponse response) {
+                                        answered += response.status == 200;
+                                        benchmark::DoNotOptimize(response);
+                                    });
     }
-    if (answered != static_cast<int>(state.iterations())) state.SkipWithError("a call was not answered");
+    if (answered != static_cast<int>(state.iterations()))
+        state.SkipWithError("a call was not answered");
 }
 BENCHMARK(PrimaryInvoke);
 
@@ -87,7 +92,8 @@ void FallbackInvoke(benchmark::State& state) {
         R"("payload":{"k":"0123456789ab"},"__VIREO_INVOKE_KEY__":"0123456789abcdefghij"})";
     auto* webview = running.platform->webviews().front();
     const std::size_t before = webview->evaluated().size();
-    for (auto _ : state) running.app->on_ipc_message("main", text, "http://localhost:3000/bench.html");
+    for (auto _ : state)
+        running.app->on_ipc_message("main", text, "http://localhost:3000/bench.html");
     if (webview->evaluated().size() - before != static_cast<std::size_t>(state.iterations())) {
         state.SkipWithError("a call was not answered");
     }
@@ -98,7 +104,8 @@ BENCHMARK(FallbackInvoke)->Iterations(200000);  // the headless view keeps every
 // main thread).
 void ChannelSend1KiB(benchmark::State& state) {
     Running running;
-    auto channel = vireo::bridge::Channel(running.app->channel_context(), "main", 7, "http://localhost:3000");
+    auto channel =
+        vireo::bridge::Channel(running.app->channel_context(), "main", 7, "http://localhost:3000");
     const std::string message = "\"" + std::string(1022, 'a') + "\"";
     for (auto _ : state) {
         if (!channel.send_json_text(message)) state.SkipWithError("send failed");

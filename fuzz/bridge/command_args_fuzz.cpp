@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             payload_member != payload.end() ? EventPayload(*payload_member) : EventPayload();
         const std::string emitted = emit_script(*event, carried, ids);
         // A raw line terminator in a script literal is a syntax error.
-        if (emitted.find('\n') != std::string::npos || emitted.find("\xE2\x80\xA8") != std::string::npos ||
+        if (emitted.find('\n') != std::string::npos ||
+            emitted.find("\xE2\x80\xA8") != std::string::npos ||
             emitted.find("\xE2\x80\xA9") != std::string::npos) {
             std::abort();
         }

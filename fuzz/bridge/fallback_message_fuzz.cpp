@@ -52,7 +52,8 @@ void check_refusal(std::string_view rest, const std::string& reason) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    auto outcome = handle_fallback_message(input, "https://murmurlet.app/capsule", WebViewState::alive);
+    auto outcome =
+        handle_fallback_message(input, "https://murmurlet.app/capsule", WebViewState::alive);
 
     if (auto* script = std::get_if<FallbackScript>(&outcome)) {
         constexpr std::string_view open = "console.error(";

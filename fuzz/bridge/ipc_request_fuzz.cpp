@@ -39,7 +39,8 @@ IpcRequest read_request(std::string_view input) {
         if (line.empty()) break;
         std::size_t colon = line.find(':');
         std::string_view name = line.substr(0, colon);
-        std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+        std::string_view value =
+            colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
         if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
         request.headers.add(std::string(name), std::string(value));
     }

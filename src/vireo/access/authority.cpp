@@ -10,7 +10,7 @@ namespace vireo::access {
 namespace {
 
 bool origin_agrees(const EntryOrigin& entry, const OriginKind& origin) {
-    if (entry.kind == EntryOrigin::Kind::Local) return origin.is_local();
+    if (entry.kind == EntryOrigin::Kind::local) return origin.is_local();
     const auto& remote = origin.remote_url();
     return remote.has_value() && url_pattern_matches(entry.url_pattern, remote->href());
 }

@@ -34,12 +34,12 @@ struct Capability {
 
 // Which pages a resolved entry admits.
 struct EntryOrigin {
-    enum class Kind { Local, Remote };
-    Kind kind = Kind::Local;
-    std::string url_pattern;  // Remote only
+    enum class Kind { local, remote };
+    Kind kind = Kind::local;
+    std::string url_pattern;  // `remote` only
 
-    static EntryOrigin local() { return {Kind::Local, {}}; }
-    static EntryOrigin remote(std::string pattern) { return {Kind::Remote, std::move(pattern)}; }
+    static EntryOrigin local() { return {Kind::local, {}}; }
+    static EntryOrigin remote(std::string pattern) { return {Kind::remote, std::move(pattern)}; }
     bool operator==(const EntryOrigin&) const = default;
 };
 

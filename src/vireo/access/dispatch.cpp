@@ -34,7 +34,8 @@ InvokeKeyMismatchLog::InvokeKeyMismatchLog(DiagnosticSink sink, Clock clock)
 
 std::string InvokeKeyMismatchLog::line(std::uint64_t count) {
     if (count == 1) return std::string(kInvokeKeyMismatchLine);
-    return "invoke key mismatch: " + std::to_string(count) + " invocations were dropped without an answer";
+    return "invoke key mismatch: " + std::to_string(count) +
+           " invocations were dropped without an answer";
 }
 
 void InvokeKeyMismatchLog::dropped() {
@@ -85,7 +86,7 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
         } else {
             write_stderr_line(kInvokeKeyMismatchLine);
         }
-        return DispatchOutcome::Dropped;
+        return DispatchOutcome::dropped;
     }
 
     const std::string_view key = invocation.command;
@@ -103,7 +104,7 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
     if (!acl_exempt) {
         const bool allowed = split.prefixed ? admitted.has_value()
                                             : origin.is_local() && window == kAppCommandWindow;
-        if (!allowed) return refuse(responder, DispatchOutcome::NotAllowed, not_allowed_text(key));
+        if (!allowed) return refuse(responder, DispatchOutcome::not_allowed, not_allowed_text(key));
     }
 
     // Copies: the handler may move the command key out of the invocation.
@@ -113,26 +114,26 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
         if (split.prefixed) {
             const GroupHandler* handler = env.find_group ? env.find_group(group) : nullptr;
             if (handler == nullptr || !*handler) {
-                return refuse(responder, DispatchOutcome::GroupNotFound,
+                return refuse(responder, DispatchOutcome::group_not_found,
                               "plugin " + group + " not found");
             }
             if (!(*handler)(name, invocation)) {
-                return refuse(responder, DispatchOutcome::CommandNotFound,
+                return refuse(responder, DispatchOutcome::command_not_found,
                               command_not_found_text(name));
             }
-            return DispatchOutcome::HandedOver;
+            return DispatchOutcome::handed_over;
         }
         if (!env.router || !env.router(invocation)) {
-            return refuse(responder, DispatchOutcome::CommandNotFound,
+            return refuse(responder, DispatchOutcome::command_not_found,
                           command_not_found_text(name));
         }
-        return DispatchOutcome::HandedOver;
+        return DispatchOutcome::handed_over;
     } catch (const std::exception& e) {
         responder.respond(bridge::Response::error_message(e.what()));
     } catch (...) {
         responder.respond(bridge::Response::error_message("command failed"));
     }
-    return DispatchOutcome::HandedOver;
+    return DispatchOutcome::handed_over;
 }
 
 }  // namespace vireo::access

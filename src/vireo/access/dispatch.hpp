@@ -55,7 +55,8 @@ class InvokeKeyMismatchLog {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // `sink` empty: standard error.
-    explicit InvokeKeyMismatchLog(DiagnosticSink sink = {}, Clock clock = &std::chrono::steady_clock::now);
+    explicit InvokeKeyMismatchLog(DiagnosticSink sink = {},
+                                  Clock clock = &std::chrono::steady_clock::now);
     void dropped();
 
     static constexpr std::chrono::seconds kInterval{1};
@@ -85,11 +86,11 @@ struct DispatchEnvironment {
 };
 
 enum class DispatchOutcome {
-    Dropped,          // invoke key mismatch: no answer at all
-    NotAllowed,       // "Command {key} not allowed by ACL"
-    GroupNotFound,    // "plugin {group} not found"
-    CommandNotFound,  // "Command {name} not found"
-    HandedOver,       // a handler took the invocation
+    dropped,            // invoke key mismatch: no answer at all
+    not_allowed,        // "Command {key} not allowed by ACL"
+    group_not_found,    // "plugin {group} not found"
+    command_not_found,  // "Command {name} not found"
+    handed_over,        // a handler took the invocation
 };
 
 // Compares invoke keys in time that depends only on their lengths.

@@ -12,8 +12,7 @@ namespace {
 bool matches(std::string_view pattern, std::string_view text, int flags) {
     // fnmatch reads NUL-terminated strings; an embedded NUL would silently cut
     // the text short and could turn a mismatch into a match.
-    if (pattern.find('\0') != std::string_view::npos ||
-        text.find('\0') != std::string_view::npos) {
+    if (pattern.find('\0') != std::string_view::npos || text.find('\0') != std::string_view::npos) {
         return false;
     }
     return fnmatch(std::string(pattern).c_str(), std::string(text).c_str(), flags) == 0;

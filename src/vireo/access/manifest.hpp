@@ -40,11 +40,12 @@ std::string deny_identifier(std::string_view command);
 // manifest key + ":" + identifier inside the manifest.
 std::string qualified_identifier(std::string_view manifest_key, std::string_view local_identifier);
 
-enum class TargetPlatform { Linux, MacOS, Windows, Android, IOS };
+// `linux` is a predefined macro in GNU modes of C++, hence the underscore.
+enum class TargetPlatform { linux_, macos, windows, android, ios };
 
 // The platform this build runs on; permissions restricted to other platforms
 // grant nothing here.
-inline constexpr TargetPlatform kThisPlatform = TargetPlatform::Linux;
+inline constexpr TargetPlatform kThisPlatform = TargetPlatform::linux_;
 
 struct PermissionRecord {
     std::string identifier;

@@ -32,16 +32,16 @@ struct LogicalSize {
 
 // A size request: physical device pixels or logical points.
 struct SizeRequest {
-    enum class Kind { Physical, Logical };
-    Kind kind = Kind::Logical;
+    enum class Kind { physical, logical };
+    Kind kind = Kind::logical;
     PhysicalSize physical;
     LogicalSize logical;
 
-    static SizeRequest of(PhysicalSize size) { return {Kind::Physical, size, {}}; }
-    static SizeRequest of(LogicalSize size) { return {Kind::Logical, {}, size}; }
+    static SizeRequest of(PhysicalSize size) { return {Kind::physical, size, {}}; }
+    static SizeRequest of(LogicalSize size) { return {Kind::logical, {}, size}; }
 
     LogicalSize to_logical(double scale_factor) const {
-        if (kind == Kind::Logical) return logical;
+        if (kind == Kind::logical) return logical;
         return {physical.width / scale_factor, physical.height / scale_factor};
     }
 };
@@ -51,7 +51,8 @@ struct PhysicalRect {
     PhysicalSize size;
     bool contains(PhysicalPosition p) const {
         return p.x >= position.x && p.y >= position.y &&
-               static_cast<std::int64_t>(p.x) < position.x + static_cast<std::int64_t>(size.width) &&
+               static_cast<std::int64_t>(p.x) <
+                   position.x + static_cast<std::int64_t>(size.width) &&
                static_cast<std::int64_t>(p.y) < position.y + static_cast<std::int64_t>(size.height);
     }
 };

@@ -20,17 +20,31 @@ std::string debug_quoted(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto byte = static_cast<unsigned char>(s[i]);
         switch (byte) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\0': out += "\\0"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\0':
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
         if (byte < 0x20 || byte == 0x7F) {
             append_escaped_code(out, byte);
-        } else if (byte == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+        } else if (byte == 0xC2 && i + 1 < s.size() &&
+                   static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
             append_escaped_code(out, static_cast<unsigned char>(s[i + 1]));
             ++i;
@@ -54,16 +68,26 @@ std::string shortest(double value) {
 
 std::string unexpected(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-        case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-        case Json::value_t::number_float: return "floating point `" + shortest(value.get<double>()) + "`";
-        case Json::value_t::string: return "string " + debug_quoted(value.get_ref<const std::string&>());
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        case Json::value_t::binary: return "byte array";
-        case Json::value_t::discarded: break;
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Json::value_t::number_unsigned:
+            return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+        case Json::value_t::number_integer:
+            return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + shortest(value.get<double>()) + "`";
+        case Json::value_t::string:
+            return "string " + debug_quoted(value.get_ref<const std::string&>());
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::binary:
+            return "byte array";
+        case Json::value_t::discarded:
+            break;
     }
     return "unit value";
 }
@@ -73,10 +97,13 @@ Error invalid_type(const Json& value, std::string_view expected) {
 }
 
 Error invalid_value(const Json& value, std::string_view expected) {
-    return make_error("invalid value: " + unexpected(value) + ", expected " + std::string(expected));
+    return make_error("invalid value: " + unexpected(value) + ", expected " +
+                      std::string(expected));
 }
 
-Error missing_field(std::string_view key) { return make_error("missing field `" + std::string(key) + "`"); }
+Error missing_field(std::string_view key) {
+    return make_error("missing field `" + std::string(key) + "`");
+}
 
 std::string failure_text(std::string_view key, std::string_view command, std::string_view inner) {
     std::string out = "invalid args `";

@@ -108,7 +108,8 @@ struct Decoder<T> {
         }
         if (value.is_number_integer()) {
             auto number = value.get<std::int64_t>();
-            if (std::cmp_greater_equal(number, Limits::min()) && std::cmp_less_equal(number, Limits::max())) {
+            if (std::cmp_greater_equal(number, Limits::min()) &&
+                std::cmp_less_equal(number, Limits::max())) {
                 return static_cast<T>(number);
             }
             return invalid_value(value, detail::integer_name<T>());
@@ -174,8 +175,8 @@ template <class Size, class Number>
 Result<Size> decode_size(const Json& value, std::string_view name) {
     if (value.is_array()) {
         if (value.size() != 2) {
-            return make_error("invalid length " + std::to_string(value.size()) + ", expected struct " +
-                              std::string(name) + " with 2 elements");
+            return make_error("invalid length " + std::to_string(value.size()) +
+                              ", expected struct " + std::string(name) + " with 2 elements");
         }
         auto width = Decoder<Number>::decode(value[0]);
         if (!width) return std::move(width).error();
@@ -226,7 +227,8 @@ struct Decoder<SizeRequest> {
             if (!size) return std::move(size).error();
             return SizeRequest::of(*size);
         }
-        return make_error("unknown variant `" + member.key() + "`, expected `Physical` or `Logical`");
+        return make_error("unknown variant `" + member.key() +
+                          "`, expected `Physical` or `Logical`");
     }
 };
 
@@ -235,7 +237,8 @@ struct Decoder<SizeRequest> {
 template <class T>
 Result<T> get(std::string_view command, const Body& body, std::string_view key) {
     const Json* payload = std::get_if<Json>(&body);
-    if (payload == nullptr) return make_error(failure_text(key, command, bytes_payload_text(command, key)));
+    if (payload == nullptr)
+        return make_error(failure_text(key, command, bytes_payload_text(command, key)));
     auto it = payload->is_object() ? payload->find(key) : payload->end();
     if (it == payload->end()) {
         if constexpr (IsOptional<T>::value) {

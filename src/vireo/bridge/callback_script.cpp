@@ -18,18 +18,24 @@ constexpr std::string_view kParseClose = "')";
 // never holds one. Empty: the byte is copied as it is.
 std::string_view escape_at(std::string_view json, std::size_t i) {
     switch (json[i]) {
-        case '\\': return "\\\\";
-        case '\'': return "\\'";
-        case '\n': return "\\n";
-        case '\r': return "\\r";
-        case '\0': return "\\x00";
+        case '\\':
+            return "\\\\";
+        case '\'':
+            return "\\'";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\0':
+            return "\\x00";
         case '\xE2':
             if (i + 2 < json.size() && json[i + 1] == '\x80') {
                 if (json[i + 2] == '\xA8') return "\\u2028";
                 if (json[i + 2] == '\xA9') return "\\u2029";
             }
             return {};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -116,7 +122,8 @@ namespace detail {
 
 std::string callback_script(std::uint32_t id, std::string_view json, std::size_t parse_threshold,
                             std::size_t parse_ceiling) {
-    const bool long_object = json.size() > parse_threshold && (json.front() == '{' || json.front() == '[');
+    const bool long_object =
+        json.size() > parse_threshold && (json.front() == '{' || json.front() == '[');
     if (long_object || literal_would_change(json)) {
         std::size_t expression = json_parse_expression_size(json);
         if (expression < parse_ceiling) {

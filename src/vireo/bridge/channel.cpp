@@ -86,7 +86,8 @@ std::string channel_end_script(std::uint32_t id, std::uint32_t count) {
 // ---- channel ----
 
 Result<std::uint32_t> parse_channel_id(std::string_view text) {
-    if (text.substr(0, kChannelPrefix.size()) != kChannelPrefix) return make_error("invalid channel string");
+    if (text.substr(0, kChannelPrefix.size()) != kChannelPrefix)
+        return make_error("invalid channel string");
     auto id = text::parse_u32(text.substr(kChannelPrefix.size()));
     if (!id) return make_error("invalid channel ID");
     return *id;
@@ -94,29 +95,33 @@ Result<std::uint32_t> parse_channel_id(std::string_view text) {
 
 struct Channel::State {
     State(ChannelContext c, std::string label, std::uint32_t channel_id, std::string origin)
-        : context(std::move(c)), webview_label(std::move(label)), id(channel_id),
+        : context(std::move(c)),
+          webview_label(std::move(label)),
+          id(channel_id),
           reader{webview_label, std::move(origin)} {}
 
     // The channel is released: tell the page how many messages there were.
     ~State() {
         if (!context.evaluate) return;
-        (void)context.evaluate(webview_label, reader.origin, channel_end_script(id, next_index.load()),
-                               ScriptDelivery::joined);
+        (void)context.evaluate(webview_label, reader.origin,
+                               channel_end_script(id, next_index.load()), ScriptDelivery::joined);
     }
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
     Result<void> deliver_direct(std::string script) {
-        return context.evaluate(webview_label, reader.origin, std::move(script), ScriptDelivery::joined);
+        return context.evaluate(webview_label, reader.origin, std::move(script),
+                                ScriptDelivery::joined);
     }
 
     // Parks the data and lets the page fetch it; the entry is dropped again
     // when the script cannot run, as nobody could fetch it then.
     Result<void> deliver_parked(ChannelData data, std::uint32_t index) {
         std::uint32_t data_id = context.queue->push(std::move(data), reader);
-        auto result = context.evaluate(webview_label, reader.origin, channel_fetch_script(id, data_id, index),
-                                       ScriptDelivery::alone);
+        auto result =
+            context.evaluate(webview_label, reader.origin, channel_fetch_script(id, data_id, index),
+                             ScriptDelivery::alone);
         if (!result) context.queue->take(data_id, reader);
         return result;
     }
@@ -128,8 +133,10 @@ struct Channel::State {
     std::atomic<std::uint32_t> next_index{0};
 };
 
-Channel::Channel(ChannelContext context, std::string webview_label, std::uint32_t id, std::string origin)
-    : state_(std::make_shared<State>(std::move(context), std::move(webview_label), id, std::move(origin))) {}
+Channel::Channel(ChannelContext context, std::string webview_label, std::uint32_t id,
+                 std::string origin)
+    : state_(std::make_shared<State>(std::move(context), std::move(webview_label), id,
+                                     std::move(origin))) {}
 
 std::uint32_t Channel::id() const { return state_->id; }
 const std::string& Channel::webview_label() const { return state_->webview_label; }
@@ -149,7 +156,9 @@ Result<void> Channel::send_checked_json(std::string json) {
 }
 
 // What the writer makes of a value is JSON already.
-Result<void> Channel::send(const Json& value) { return send_checked_json(Response::to_text(value)); }
+Result<void> Channel::send(const Json& value) {
+    return send_checked_json(Response::to_text(value));
+}
 
 Result<void> Channel::send_bytes(Bytes bytes) {
     std::uint32_t index = state_->next_index.fetch_add(1);
@@ -161,12 +170,13 @@ Result<void> Channel::send_bytes(Bytes bytes) {
 
 Result<Channel> channel_argument(std::string_view command, const Invocation& invocation,
                                  std::string_view key, ChannelContext context) {
-    return channel_argument(command, invocation.body, key, std::move(context), invocation.webview_label,
-                            page_origin(invocation.origin));
+    return channel_argument(command, invocation.body, key, std::move(context),
+                            invocation.webview_label, page_origin(invocation.origin));
 }
 
 Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,
-                                 ChannelContext context, std::string webview_label, std::string origin) {
+                                 ChannelContext context, std::string webview_label,
+                                 std::string origin) {
     auto text = args::get<std::string>(command, body, key);
     if (!text) return std::move(text).error();
     auto id = parse_channel_id(*text);
@@ -177,14 +187,16 @@ Result<Channel> channel_argument(std::string_view command, const Body& body, std
     return Channel(std::move(context), std::move(webview_label), *id, std::move(origin));
 }
 
-Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue, const ChannelReader& reader) {
+Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue,
+                            const ChannelReader& reader) {
     const std::string* header = headers.find(brand::kChannelIdHeader);
     std::optional<std::uint32_t> id;
     if (header != nullptr && text::is_visible_ascii(*header)) id = text::parse_u32(*header);
     if (!id) return Response::error_message("missing channel id header");
     auto data = queue.take(*id, reader);
     if (!data) return Response::error_message("data not found");
-    if (auto* json = std::get_if<JsonText>(&*data)) return Response::ok_json_text(std::move(json->text));
+    if (auto* json = std::get_if<JsonText>(&*data))
+        return Response::ok_json_text(std::move(json->text));
     return Response::ok_bytes(std::get<Bytes>(std::move(*data)));
 }
 

@@ -93,7 +93,8 @@ public:
     // `origin` is the origin of the page that opened the channel (as
     // page_origin writes it): only that page gets its messages and may fetch
     // its large ones.
-    Channel(ChannelContext context, std::string webview_label, std::uint32_t id, std::string origin);
+    Channel(ChannelContext context, std::string webview_label, std::uint32_t id,
+            std::string origin);
 
     std::uint32_t id() const;
     const std::string& webview_label() const;
@@ -119,7 +120,8 @@ private:
 // channel value `<string>`, expected a string in the `__CHANNEL__:ID`
 // format".
 Result<Channel> channel_argument(std::string_view command, const Body& body, std::string_view key,
-                                 ChannelContext context, std::string webview_label, std::string origin);
+                                 ChannelContext context, std::string webview_label,
+                                 std::string origin);
 // The same, bound to the invocation's web view and origin.
 Result<Channel> channel_argument(std::string_view command, const Invocation& invocation,
                                  std::string_view key, ChannelContext context);
@@ -128,7 +130,8 @@ Result<Channel> channel_argument(std::string_view command, const Invocation& inv
 // header out of the queue.
 // Only the page that opened the channel gets its data (`reader`: the web view
 // and origin of the fetching invocation); anyone else gets "data not found".
-Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue, const ChannelReader& reader);
+Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue,
+                            const ChannelReader& reader);
 
 // The scripts a channel evaluates (exposed for the tests and the shell).
 std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index);

@@ -124,17 +124,21 @@ std::string json_error_script(std::string_view reader_message) {
     return "console.error(" + Json(text).dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
 }
 
-std::string fallback_answer_script(const Response& response, std::uint32_t callback, std::uint32_t error) {
+std::string fallback_answer_script(const Response& response, std::uint32_t callback,
+                                   std::uint32_t error) {
     switch (response.kind) {
-        case Response::Kind::OkJson: return callback_script(callback, response.json);
-        case Response::Kind::OkBytes: return callback_script(callback, Json(response.bytes).dump());
-        case Response::Kind::Error: break;
+        case Response::Kind::ok_json:
+            return callback_script(callback, response.json);
+        case Response::Kind::ok_bytes:
+            return callback_script(callback, Json(response.bytes).dump());
+        case Response::Kind::error:
+            break;
     }
     return callback_script(error, response.json);
 }
 
-Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label, std::string origin,
-                                  std::uint32_t callback, std::uint32_t error) {
+Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label,
+                                  std::string origin, std::uint32_t callback, std::uint32_t error) {
     return Responder([evaluate = std::move(evaluate), label = std::move(webview_label),
                       origin = std::move(origin), callback, error](Response response) {
         // The page has no one to tell if this fails: its web view is gone.

@@ -28,14 +28,15 @@ std::string json_error_script(std::string_view reader_message);
 // The callback script that delivers `response`: the success callback for
 // either success (raw bytes as a JSON array of numbers), the error callback
 // for a failure.
-std::string fallback_answer_script(const Response& response, std::uint32_t callback, std::uint32_t error);
+std::string fallback_answer_script(const Response& response, std::uint32_t callback,
+                                   std::uint32_t error);
 
 // A responder that evaluates fallback_answer_script in the web view, bound
 // to `origin`, the origin of the page that asked (as page_origin writes it):
 // a page of another origin shown by then never gets the answer. The outcome
 // of the evaluation is not awaited.
-Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label, std::string origin,
-                                  std::uint32_t callback, std::uint32_t error);
+Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label,
+                                  std::string origin, std::uint32_t callback, std::uint32_t error);
 
 // What to do with one posted message.
 struct FallbackIgnored {};

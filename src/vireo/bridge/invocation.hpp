@@ -40,10 +40,10 @@ using Body = std::variant<Json, Bytes>;
 // What a handler answers: success with JSON text, success with raw bytes, or
 // failure with a JSON value (its JSON text is stored).
 struct Response {
-    enum class Kind { OkJson, OkBytes, Error };
-    Kind kind = Kind::OkJson;
-    std::string json;  // OkJson and Error: JSON text
-    Bytes bytes;       // OkBytes
+    enum class Kind { ok_json, ok_bytes, error };
+    Kind kind = Kind::ok_json;
+    std::string json;  // `ok_json` and `error`: JSON text
+    Bytes bytes;       // `ok_bytes`
 
     // Text that is not UTF-8 inside a value is written as U+FFFD rather
     // than failing the answer.
@@ -52,10 +52,10 @@ struct Response {
         return value.dump(-1, ' ', false, AnyJson::error_handler_t::replace);
     }
 
-    static Response ok(const Json& value) { return {Kind::OkJson, to_text(value), {}}; }
-    static Response ok_json_text(std::string text) { return {Kind::OkJson, std::move(text), {}}; }
-    static Response ok_bytes(Bytes data) { return {Kind::OkBytes, {}, std::move(data)}; }
-    static Response error(const Json& value) { return {Kind::Error, to_text(value), {}}; }
+    static Response ok(const Json& value) { return {Kind::ok_json, to_text(value), {}}; }
+    static Response ok_json_text(std::string text) { return {Kind::ok_json, std::move(text), {}}; }
+    static Response ok_bytes(Bytes data) { return {Kind::ok_bytes, {}, std::move(data)}; }
+    static Response error(const Json& value) { return {Kind::error, to_text(value), {}}; }
     // Failure whose value is a JSON string holding `message`.
     static Response error_message(std::string_view message) {
         return error(Json(std::string(message)));
@@ -88,14 +88,14 @@ private:
 };
 
 struct Invocation {
-    std::string command;          // command key, e.g. "plugin:window|set_size"
-    std::uint32_t callback = 0;   // success callback identifier
-    std::uint32_t error = 0;      // failure callback identifier
-    url::Url origin;              // origin URL of the calling page
-    Body body;                    // payload
+    std::string command;         // command key, e.g. "plugin:window|set_size"
+    std::uint32_t callback = 0;  // success callback identifier
+    std::uint32_t error = 0;     // failure callback identifier
+    url::Url origin;             // origin URL of the calling page
+    Body body;                   // payload
     Headers headers;
     std::string invoke_key;
-    std::string webview_label;    // the web view that received the call
+    std::string webview_label;  // the web view that received the call
     Responder responder;
 };
 

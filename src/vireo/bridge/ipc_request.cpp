@@ -26,7 +26,8 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 // can read the answer and its kind.
 void add_access_control(HttpAnswer& answer) {
     answer.headers.emplace_back("Access-Control-Allow-Origin", "*");
-    answer.headers.emplace_back("Access-Control-Expose-Headers", std::string(brand::kResponseHeader));
+    answer.headers.emplace_back("Access-Control-Expose-Headers",
+                                std::string(brand::kResponseHeader));
 }
 
 HttpAnswer text_answer(int status, std::string_view body) {
@@ -40,7 +41,8 @@ HttpAnswer text_answer(int status, std::string_view body) {
 
 // One of the shell's own request headers, read as text: `role` is the word
 // used in the failure texts ("invoke key", "callback", "error").
-Result<std::string> brand_header(const Headers& headers, std::string_view name, std::string_view role) {
+Result<std::string> brand_header(const Headers& headers, std::string_view name,
+                                 std::string_view role) {
     const std::string* value = headers.find(name);
     if (value == nullptr) return make_error(concat({"missing ", name, " header"}));
     if (!text::is_visible_ascii(*value)) {
@@ -49,12 +51,14 @@ Result<std::string> brand_header(const Headers& headers, std::string_view name, 
     return *value;
 }
 
-Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view role) {
+Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name,
+                                      std::string_view role) {
     auto value = brand_header(headers, name, role);
     if (!value) return std::move(value).error();
     auto number = text::parse_u32(*value);
     if (!number) {
-        return make_error(concat({brand::kShellName, " ", role, " header value must be a numeric string"}));
+        return make_error(
+            concat({brand::kShellName, " ", role, " header value must be a numeric string"}));
     }
     return *number;
 }
@@ -127,12 +131,14 @@ Result<void> parse_body(Bytes body, const MediaType& content_type, Invocation& i
         if (body.empty()) {
             invocation.body = Json::object();
         } else {
-            auto value = text::parse_json({reinterpret_cast<const char*>(body.data()), body.size()});
+            auto value =
+                text::parse_json({reinterpret_cast<const char*>(body.data()), body.size()});
             if (!value) return std::move(value).error();
             invocation.body = std::move(*value);
         }
     } else {
-        return make_error(concat({"content type ", content_type.to_string(), " is not implemented"}));
+        return make_error(
+            concat({"content type ", content_type.to_string(), " is not implemented"}));
     }
     return {};
 }
@@ -180,17 +186,17 @@ HttpAnswer failure_answer(std::string_view message) { return text_answer(500, me
 HttpAnswer answer_for(Response response) {
     HttpAnswer answer;
     switch (response.kind) {
-        case Response::Kind::OkJson:
+        case Response::Kind::ok_json:
             answer.headers.emplace_back("Content-Type", std::string(kJson));
             answer.headers.emplace_back(std::string(brand::kResponseHeader), "ok");
             answer.body = to_bytes(response.json);
             break;
-        case Response::Kind::OkBytes:
+        case Response::Kind::ok_bytes:
             answer.headers.emplace_back("Content-Type", std::string(kOctetStream));
             answer.headers.emplace_back(std::string(brand::kResponseHeader), "ok");
             answer.body = std::move(response.bytes);
             break;
-        case Response::Kind::Error:
+        case Response::Kind::error:
             answer.headers.emplace_back("Content-Type", std::string(kJson));
             answer.headers.emplace_back(std::string(brand::kResponseHeader), "error");
             answer.body = to_bytes(response.json);
@@ -213,14 +219,17 @@ IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state, std::strin
     Bytes body = std::move(request.body);
     if (request.read_body) {
         switch (read_body(request.read_body, body_limit, body)) {
-            case BodyRead::complete: break;
+            case BodyRead::complete:
+                break;
             case BodyRead::too_large:
-                return text_answer(413, concat({"request body is larger than ", std::to_string(body_limit),
-                                                " bytes"}));
-            case BodyRead::unreadable: return failure_answer("failed to read the request body");
+                return text_answer(413, concat({"request body is larger than ",
+                                                std::to_string(body_limit), " bytes"}));
+            case BodyRead::unreadable:
+                return failure_answer("failed to read the request body");
         }
     } else if (body.size() > body_limit) {
-        return text_answer(413, concat({"request body is larger than ", std::to_string(body_limit), " bytes"}));
+        return text_answer(
+            413, concat({"request body is larger than ", std::to_string(body_limit), " bytes"}));
     }
     auto parsed = parse_body(std::move(body), content_type, *invocation);
     if (!parsed) return failure_answer(parsed.error().message);
@@ -229,7 +238,8 @@ IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state, std::strin
 }
 
 Responder make_ipc_responder(std::function<void(HttpAnswer)> send) {
-    return Responder([send = std::move(send)](Response response) { send(answer_for(std::move(response))); });
+    return Responder(
+        [send = std::move(send)](Response response) { send(answer_for(std::move(response))); });
 }
 
 }  // namespace vireo::bridge

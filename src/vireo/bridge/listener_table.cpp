@@ -11,8 +11,8 @@ namespace {
 // The ids of one web view's listeners of one event that pass `filter`, per
 // origin of the page that listened; each list in ascending order.
 template <typename Listeners>
-std::map<std::string_view, std::vector<std::uint32_t>> passing_by_origin(const Listeners& listeners,
-                                                                        const EventFilter& filter) {
+std::map<std::string_view, std::vector<std::uint32_t>> passing_by_origin(
+    const Listeners& listeners, const EventFilter& filter) {
     std::map<std::string_view, std::vector<std::uint32_t>> out;
     for (const auto& [id, listener] : listeners) {
         auto& ids = out[listener.origin];
@@ -93,7 +93,8 @@ bool ListenerTable::has_page_listener(std::string_view event,
 }
 
 Result<void> ListenerTable::emit(const EventName& event, const EventFilter& filter,
-                                 const EventPayload& payload, const BoundScriptEvaluator& evaluate) {
+                                 const EventPayload& payload,
+                                 const BoundScriptEvaluator& evaluate) {
     std::vector<std::pair<std::uint32_t, std::shared_ptr<const AppListener>>> app_listeners;
     {
         // Held while the scripts are requested, so that two emits reach

@@ -99,8 +99,8 @@ std::optional<MediaType> parse_media_type(std::string_view raw) {
 
     std::size_t pos = slash + 1;
     std::size_t semicolon = input.find(';', pos);
-    std::string_view subtype =
-        trim_end(input.substr(pos, semicolon == std::string_view::npos ? input.npos : semicolon - pos));
+    std::string_view subtype = trim_end(
+        input.substr(pos, semicolon == std::string_view::npos ? input.npos : semicolon - pos));
     if (subtype.empty() || !is_token(subtype)) return std::nullopt;
 
     MediaType result{lower(type), lower(subtype), {}};
@@ -110,7 +110,8 @@ std::optional<MediaType> parse_media_type(std::string_view raw) {
         ++pos;  // the ";"
         while (pos < input.size() && is_http_whitespace(input[pos])) ++pos;
         std::size_t name_end = pos;
-        while (name_end < input.size() && input[name_end] != ';' && input[name_end] != '=') ++name_end;
+        while (name_end < input.size() && input[name_end] != ';' && input[name_end] != '=')
+            ++name_end;
         std::string name = lower(input.substr(pos, name_end - pos));
         pos = name_end;
         if (pos >= input.size()) break;

@@ -30,8 +30,9 @@ enum class ScriptDelivery {
 // not a failure; a reload of the same origin still gets it (and the page
 // then warns about an unknown callback). Answers, channel messages and event
 // deliveries go this way.
-using BoundScriptEvaluator = std::function<Result<void>(
-    std::string_view webview_label, std::string_view origin, std::string script, ScriptDelivery delivery)>;
+using BoundScriptEvaluator =
+    std::function<Result<void>(std::string_view webview_label, std::string_view origin,
+                               std::string script, ScriptDelivery delivery)>;
 
 // The origin a bound script is meant for, from the URL of a page or the
 // origin of a call: the serialised origin for a tuple origin; scheme, host

@@ -31,14 +31,8 @@ std::vector<Row> rows(const ScriptOptions& options) {
     for (auto part : {"pattern", "ipc", "core", "event_dispatch"}) combined.emplace_back(part);
 
     std::vector<Row> result = {
-        {{"presence"}},
-        {{"transport"}},
-        {{"metadata"}},
-        {combined, true},
-        {{"path"}},
-        {{"event"}},
-        {{"window"}},
-        {{"webview"}},
+        {{"presence"}}, {{"transport"}}, {{"metadata"}}, {combined, true},
+        {{"path"}},     {{"event"}},     {{"window"}},   {{"webview"}},
     };
     if (options.zoom_hotkeys == ZoomHotkeys::on) result.push_back({{"zoom"}});
     return result;

@@ -30,7 +30,8 @@ std::map<std::string, std::string, std::less<>> template_values(const ScriptOpti
 
 // Replaces every `__TEMPLATE_<name>__` whose name has a value with the
 // JSON.parse expression of that value; other text is kept as it is.
-std::string fill_template(std::string_view script, const std::map<std::string, std::string, std::less<>>& values);
+std::string fill_template(std::string_view script,
+                          const std::map<std::string, std::string, std::less<>>& values);
 
 // The scripts after the platform's native-handler shim, in installation
 // order: presence, transport, metadata, the combined script (prototype

@@ -163,15 +163,15 @@ bool is_json_text(std::string_view text) {
     std::optional<simdjson::dom::parser> once;
     simdjson::dom::parser& parser = text.size() <= kKeptParserBytes ? kept : once.emplace();
     switch (parser.parse(text.data(), text.size(), true).error()) {
-    case simdjson::SUCCESS:
-        return true;
-    case simdjson::NUMBER_ERROR:
-    case simdjson::DEPTH_ERROR:
-        // Integers beyond 64 bits are JSON all the same; so is nesting
-        // deeper than the validator's own limit.
-        return nlohmann::json::accept(text);
-    default:
-        return false;
+        case simdjson::SUCCESS:
+            return true;
+        case simdjson::NUMBER_ERROR:
+        case simdjson::DEPTH_ERROR:
+            // Integers beyond 64 bits are JSON all the same; so is nesting
+            // deeper than the validator's own limit.
+            return nlohmann::json::accept(text);
+        default:
+            return false;
     }
 }
 
@@ -195,7 +195,9 @@ std::optional<std::string> too_deep(std::string_view text) {
             continue;
         }
         switch (c) {
-            case '"': in_string = true; break;
+            case '"':
+                in_string = true;
+                break;
             case '\n':
                 ++line;
                 line_start = i + 1;
@@ -203,14 +205,16 @@ std::optional<std::string> too_deep(std::string_view text) {
             case '[':
             case '{':
                 if (++depth > kJsonDepthLimit) {
-                    return "line " + std::to_string(line) + ", column " + std::to_string(i - line_start + 1);
+                    return "line " + std::to_string(line) + ", column " +
+                           std::to_string(i - line_start + 1);
                 }
                 break;
             case ']':
             case '}':
                 if (depth > 0) --depth;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return std::nullopt;
@@ -220,8 +224,8 @@ std::optional<std::string> too_deep(std::string_view text) {
 
 Result<nlohmann::json> parse_json(std::string_view text) {
     if (auto place = too_deep(text)) {
-        return make_error("parse error at " + *place + ": nesting deeper than " + std::to_string(kJsonDepthLimit) +
-                          " levels");
+        return make_error("parse error at " + *place + ": nesting deeper than " +
+                          std::to_string(kJsonDepthLimit) + " levels");
     }
     try {
         return nlohmann::json::parse(text);

@@ -13,7 +13,8 @@ struct Answer::State {
     // The responder is one-shot: when an answer went out already, this one
     // is ignored.
     ~State() {
-        if (!responder.used()) responder.respond(bridge::Response::error_message(dropped_answer_text(command)));
+        if (!responder.used())
+            responder.respond(bridge::Response::error_message(dropped_answer_text(command)));
     }
     bridge::Responder responder;
     std::string_view command;
@@ -30,14 +31,19 @@ bool Answer::answered() const { return state_ && state_->responder.used(); }
 
 bridge::Response Outcome::to_response() && {
     if (auto* json = std::get_if<Json>(&value_)) return bridge::Response::ok(*json);
-    if (auto* bytes = std::get_if<Bytes>(&value_)) return bridge::Response::ok_bytes(std::move(*bytes));
-    if (auto* error = std::get_if<Error>(&value_)) return bridge::Response::error_message(error->message);
-    if (auto* text = std::get_if<JsonText>(&value_)) return bridge::Response::ok_json_text(std::move(text->text));
+    if (auto* bytes = std::get_if<Bytes>(&value_))
+        return bridge::Response::ok_bytes(std::move(*bytes));
+    if (auto* error = std::get_if<Error>(&value_))
+        return bridge::Response::error_message(error->message);
+    if (auto* text = std::get_if<JsonText>(&value_))
+        return bridge::Response::ok_json_text(std::move(text->text));
     return bridge::Response::error_message("no answer");
 }
 
 Call::Call(shell::App& app, std::string_view command, bridge::Invocation invocation)
-    : app_(&app), command_(command), invocation_(std::move(invocation)),
+    : app_(&app),
+      command_(command),
+      invocation_(std::move(invocation)),
       answer_(invocation_.responder, command) {}
 
 void Call::finish(Outcome outcome) {
@@ -94,18 +100,20 @@ bool Table::dispatch(shell::App& app, std::string_view name, bridge::Invocation&
 }
 
 access::GroupHandler group_handler(shell::App& app, std::shared_ptr<const Table> table) {
-    return [&app, table = std::move(table)](std::string_view command, bridge::Invocation& invocation) {
-        return table->dispatch(app, command, invocation);
-    };
+    return
+        [&app, table = std::move(table)](std::string_view command, bridge::Invocation& invocation) {
+            return table->dispatch(app, command, invocation);
+        };
 }
 
 void register_group(shell::App& app, std::string name, Table table) {
-    app.register_group(std::move(name), group_handler(app, std::make_shared<const Table>(std::move(table))));
+    app.register_group(std::move(name),
+                       group_handler(app, std::make_shared<const Table>(std::move(table))));
 }
 
 shell::InvokeHandler invoke_handler(Table table) {
-    return [table = std::make_shared<const Table>(std::move(table))](shell::App& app,
-                                                                      bridge::Invocation& invocation) {
+    return [table = std::make_shared<const Table>(std::move(table))](
+               shell::App& app, bridge::Invocation& invocation) {
         return table->dispatch(app, invocation.command, invocation);
     };
 }

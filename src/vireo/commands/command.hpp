@@ -18,12 +18,12 @@
 
 #include <concepts>
 #include <cstdint>
-#include <type_traits>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -81,8 +81,7 @@ public:
     // Only an ordered value itself: anything else converts to Json.
     template <class T>
         requires std::same_as<std::remove_cvref_t<T>, OrderedJson>
-    Outcome(T&& value)
-        : value_(JsonText{bridge::Response::to_text(value)}) {}
+    Outcome(T&& value) : value_(JsonText{bridge::Response::to_text(value)}) {}
     Outcome(Later later) : value_(later) {}
     Outcome(Error error) : value_(std::move(error)) {}
     // A fallible value: its JSON form, or its error.

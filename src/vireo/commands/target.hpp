@@ -54,8 +54,9 @@ Outcome ask(const Call& call, std::string label, std::string_view not_found, Pre
     };
     auto pending = std::make_shared<Pending>(call.later());
     const bool sent = call.app().with_window(
-        std::move(label), [pending, not_found = std::string(not_found), present = std::move(present),
-                           query = std::move(query)](shell::WindowEntry* entry) mutable {
+        std::move(label),
+        [pending, not_found = std::string(not_found), present = std::move(present),
+         query = std::move(query)](shell::WindowEntry* entry) mutable {
             if (entry == nullptr || !present(*entry)) {
                 pending->answer.fail(not_found);
                 return;

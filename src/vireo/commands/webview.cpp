@@ -23,7 +23,8 @@ Command query(std::string_view name, Query query) {
                 if (!label) return std::move(label).error();
                 // Web views are looked up by their own label, which is also
                 // the label of the window holding them.
-                std::string webview = label->empty() ? call.webview_label() : std::move(label).value();
+                std::string webview =
+                    label->empty() ? call.webview_label() : std::move(label).value();
                 if (webview.empty()) return make_error(std::string(kWebViewNotFound));
                 return target::ask(
                     call, std::move(webview), kWebViewNotFound,
@@ -48,7 +49,8 @@ Table webview_commands() {
         {"get_all_webviews", RunsOn::worker, get_all_webviews},
         query("webview_position",
               [](WindowEntry& entry) { return target::position_json(entry.webview->position()); }),
-        query("webview_size", [](WindowEntry& entry) { return target::size_json(entry.webview->size()); }),
+        query("webview_size",
+              [](WindowEntry& entry) { return target::size_json(entry.webview->size()); }),
     });
 }
 

@@ -71,7 +71,7 @@ Command query(std::string_view name, Query query) {
 }
 
 // An on/off state of the window.
-Command state(std::string_view name, bool platform::WindowStates::*member) {
+Command state(std::string_view name, bool platform::WindowStates::* member) {
     return query(name, [member](shell::App&, WindowEntry& entry) {
         return OrderedJson(entry.window->states().*member);
     });
@@ -109,7 +109,8 @@ Outcome set_size(Call& call) {
     auto window = resolve(call, std::move(label).value());
     if (!window) return std::move(window).error();
     if (!call.app().has_window(*window)) return make_error(std::string(kWindowNotFound));
-    if (!call.app().set_inner_size(*window, *size)) return make_error(std::string(shell::kSendFailedText));
+    if (!call.app().set_inner_size(*window, *size))
+        return make_error(std::string(shell::kSendFailedText));
     return nullptr;
 }
 
@@ -122,17 +123,21 @@ Table window_commands() {
         query("available_monitors",
               [](App& app, WindowEntry&) {
                   auto list = OrderedJson::array();
-                  for (const Monitor& monitor : app.platform().monitors()) list.push_back(monitor_json(monitor));
+                  for (const Monitor& monitor : app.platform().monitors())
+                      list.push_back(monitor_json(monitor));
                   return list;
               }),
-        query("current_monitor",
-              [](App&, WindowEntry& entry) { return monitor_json(entry.window->current_monitor()); }),
+        query(
+            "current_monitor",
+            [](App&, WindowEntry& entry) { return monitor_json(entry.window->current_monitor()); }),
         query("cursor_position", cursor_position),
         {"get_all_windows", RunsOn::worker,
          [](Call& call) -> Outcome { return Json(call.app().window_labels()); }},
-        query("inner_position",
-              [](App&, WindowEntry& entry) { return position_json(entry.window->inner_position()); }),
-        query("inner_size", [](App&, WindowEntry& entry) { return size_json(entry.window->inner_size()); }),
+        query(
+            "inner_position",
+            [](App&, WindowEntry& entry) { return position_json(entry.window->inner_position()); }),
+        query("inner_size",
+              [](App&, WindowEntry& entry) { return size_json(entry.window->inner_size()); }),
         query("internal_toggle_maximize",
               [](App&, WindowEntry& entry) {
                   // A window the user may not resize is not maximized either.
@@ -152,9 +157,11 @@ Table window_commands() {
         state("is_resizable", &States::resizable),
         state("is_visible", &States::visible),
         {"monitor_from_point", RunsOn::worker, monitor_from_point},
-        query("outer_position",
-              [](App&, WindowEntry& entry) { return position_json(entry.window->outer_position()); }),
-        query("outer_size", [](App&, WindowEntry& entry) { return size_json(entry.window->outer_size()); }),
+        query(
+            "outer_position",
+            [](App&, WindowEntry& entry) { return position_json(entry.window->outer_position()); }),
+        query("outer_size",
+              [](App&, WindowEntry& entry) { return size_json(entry.window->outer_size()); }),
         query("primary_monitor",
               [](App& app, WindowEntry&) {
                   // The platform lists the primary monitor first.
@@ -166,7 +173,8 @@ Table window_commands() {
         {"set_size", RunsOn::worker, set_size},
         query("theme",
               [](App&, WindowEntry& entry) {
-                  return OrderedJson(entry.window->theme() == config::Theme::Dark ? "dark" : "light");
+                  return OrderedJson(entry.window->theme() == config::Theme::dark ? "dark"
+                                                                                  : "light");
               }),
         query("title", [](App&, WindowEntry& entry) { return OrderedJson(entry.window->title()); }),
     });

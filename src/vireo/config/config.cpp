@@ -9,11 +9,11 @@ PageLocation PageLocation::classify(std::string text) {
     PageLocation location;
     if (auto parsed = url::parse(text)) {
         const auto scheme = parsed->scheme();
-        location.kind = (scheme == "http" || scheme == "https") ? Kind::External
-                                                                : Kind::CustomProtocol;
+        location.kind =
+            (scheme == "http" || scheme == "https") ? Kind::external : Kind::custom_protocol;
         location.url = std::move(parsed);
     } else {
-        location.kind = Kind::App;
+        location.kind = Kind::app;
     }
     location.text = std::move(text);
     return location;
@@ -46,10 +46,12 @@ bool valid_identifiers(std::string_view text, bool numeric_no_leading_zero) {
     std::size_t start = 0;
     while (true) {
         const auto dot = text.find('.', start);
-        const auto part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-        if (part.empty() || !std::all_of(part.begin(), part.end(), is_identifier_char)) return false;
-        const bool numeric = std::all_of(part.begin(), part.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; });
+        const auto part =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        if (part.empty() || !std::all_of(part.begin(), part.end(), is_identifier_char))
+            return false;
+        const bool numeric =
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (numeric_no_leading_zero && numeric && part.size() > 1 && part[0] == '0') return false;
         if (dot == std::string_view::npos) return true;
         start = dot + 1;
@@ -104,7 +106,7 @@ url::Url base_url(const BuildSettings& build) {
 }
 
 Result<url::Url> page_url(const PageLocation& location, const BuildSettings& build) {
-    if (location.kind != PageLocation::Kind::App) {
+    if (location.kind != PageLocation::Kind::app) {
         if (location.url) return *location.url;
         return make_error("page location `" + location.text + "` holds no URL");
     }

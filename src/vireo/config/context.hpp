@@ -53,7 +53,7 @@ struct AssetScope {
     std::vector<std::string> allowed_paths;
 };
 
-enum class Pattern { Brownfield };
+enum class Pattern { brownfield };
 
 struct SecuritySettings {
     std::optional<std::string> csp;
@@ -61,7 +61,7 @@ struct SecuritySettings {
     bool freeze_prototype = false;
     bool dangerous_disable_asset_csp_modification = false;
     AssetScope asset_protocol;
-    Pattern pattern = Pattern::Brownfield;
+    Pattern pattern = Pattern::brownfield;
     std::optional<std::map<std::string, std::string>> headers;
     std::vector<std::string> capabilities;
 };
@@ -117,7 +117,7 @@ struct Context {
     Icon default_window_icon;
     std::optional<Icon> app_icon;
     std::optional<std::vector<std::string>> global_scripts;
-    Pattern pattern = Pattern::Brownfield;
+    Pattern pattern = Pattern::brownfield;
     // Resolved access data; filled by the application's capability.
     std::shared_ptr<access::Authority> authority;
 };

@@ -30,8 +30,10 @@ LogicalPosition centered_position(const Monitor& monitor, LogicalSize size) {
     const auto& area = monitor.work_area;
     const std::int64_t width = to_physical(size.width, scale);
     const std::int64_t height = to_physical(size.height, scale);
-    const std::int64_t x = area.position.x + (static_cast<std::int64_t>(area.size.width) - width) / 2;
-    const std::int64_t y = area.position.y + (static_cast<std::int64_t>(area.size.height) - height) / 2;
+    const std::int64_t x =
+        area.position.x + (static_cast<std::int64_t>(area.size.width) - width) / 2;
+    const std::int64_t y =
+        area.position.y + (static_cast<std::int64_t>(area.size.height) - height) / 2;
     return {static_cast<double>(x) / scale, static_cast<double>(y) / scale};
 }
 
@@ -64,7 +66,8 @@ Placement compute_placement(const WindowConfig& config, const std::vector<Monito
     }
     placement.inner_size = {width, height};
 
-    if (monitor && config.center) placement.position = centered_position(*monitor, placement.inner_size);
+    if (monitor && config.center)
+        placement.position = centered_position(*monitor, placement.inner_size);
     return placement;
 }
 

@@ -12,7 +12,7 @@
 namespace vireo::config {
 
 struct Placement {
-    LogicalSize inner_size;                 // clamped into the constraints
+    LogicalSize inner_size;                   // clamped into the constraints
     std::optional<LogicalPosition> position;  // absent: the platform places it
 };
 

@@ -35,7 +35,7 @@ enum class StandardAction {
     undo,
     redo,
     minimize,
-    maximize,  // maximize toggle
+    maximize,    // maximize toggle
     fullscreen,  // fullscreen toggle
     hide,
     hide_others,

@@ -81,7 +81,8 @@ struct WebViewEvents {
     // serialised origin of the document that posted it (always the main
     // frame), "null" for an opaque one. `relay_key` is the invoke key the
     // backend's relay added out of the page's sight (empty without one).
-    std::function<void(std::string text, std::string sender_origin, std::string relay_key)> ipc_message;
+    std::function<void(std::string text, std::string sender_origin, std::string relay_key)>
+        ipc_message;
     std::function<void(SchemeRequest, SchemeResponder)> app_request;
     // Files dragged over the view. Drags that carry no files stay with the
     // page (its own drag and drop).
@@ -241,16 +242,17 @@ public:
     // A window with its first geometry and nothing else applied: the shell
     // applies the rest of the record through the window's setters.
     virtual Result<std::unique_ptr<Window>> create_window(const WindowGeometry& geometry,
-                                                         WindowEvents events) = 0;
+                                                          WindowEvents events) = 0;
     virtual Result<std::unique_ptr<WebView>> create_webview(Window& window,
-                                                           const WebViewOptions& options,
-                                                           WebViewEvents events) = 0;
+                                                            const WebViewOptions& options,
+                                                            WebViewEvents events) = 0;
 
     // Menus. Standard items perform their action themselves; any other item
     // reports its id through `activated`.
     // The application menu: drawn nowhere, its shortcuts work in every window
     // (those made later too). Nothing removes it.
-    virtual Result<void> set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) = 0;
+    virtual Result<void> set_application_menu(std::optional<MenuTree> menu,
+                                              MenuActivated activated) = 0;
     // A window's own menu, drawn as a menu bar above its web view; nothing
     // removes it.
     virtual Result<void> set_window_menu(Window& window, std::optional<MenuTree> menu,

@@ -15,36 +15,40 @@ namespace vireo::shell {
 
 App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
          std::string invoke_key, InvokeHandler handler)
-    : platform_(std::move(platform)), context_(std::move(context)),
-      invoke_key_(std::move(invoke_key)), handler_(std::move(handler)),
+    : platform_(std::move(platform)),
+      context_(std::move(context)),
+      invoke_key_(std::move(invoke_key)),
+      handler_(std::move(handler)),
       base_url_(config::base_url(context_.config.build)),
       channel_queue_(std::make_shared<bridge::ChannelDataQueue>()),
-      scripts_(*platform_, [this](std::string_view label, std::string_view origin,
-                                  const std::string& script) {
-          return evaluate_now(label, origin, script);
-      }),
-      menus_(std::make_unique<MenuHost>(*platform_, [this](std::string_view label) -> platform::Window* {
-          WindowEntry* entry = find(label);
-          return entry ? entry->window.get() : nullptr;
-      })) {
+      scripts_(*platform_,
+               [this](std::string_view label, std::string_view origin, const std::string& script) {
+                   return evaluate_now(label, origin, script);
+               }),
+      menus_(std::make_unique<MenuHost>(*platform_,
+                                        [this](std::string_view label) -> platform::Window* {
+                                            WindowEntry* entry = find(label);
+                                            return entry ? entry->window.get() : nullptr;
+                                        })) {
     if (!context_.authority) {
         // A context without access data admits nothing but the bridge's own
         // channel fetch.
-        context_.authority = std::make_shared<access::Authority>(access::Manifests{},
-                                                                 access::ResolvedTables{});
+        context_.authority =
+            std::make_shared<access::Authority>(access::Manifests{}, access::ResolvedTables{});
     }
     // The page fetches large channel messages with this command; it is
     // exempt from the access tables.
-    register_group(std::string(brand::kChannelGroup),
-                   [queue = channel_queue_](std::string_view command, bridge::Invocation& invocation) {
-                       if (command != "fetch") return false;
-                       // Only the page that opened a channel may take its data.
-                       const bridge::ChannelReader reader{invocation.webview_label,
-                                                          bridge::page_origin(invocation.origin)};
-                       invocation.responder.respond(
-                           bridge::fetch_channel_data(invocation.headers, *queue, reader));
-                       return true;
-                   });
+    register_group(
+        std::string(brand::kChannelGroup),
+        [queue = channel_queue_](std::string_view command, bridge::Invocation& invocation) {
+            if (command != "fetch") return false;
+            // Only the page that opened a channel may take its data.
+            const bridge::ChannelReader reader{invocation.webview_label,
+                                               bridge::page_origin(invocation.origin)};
+            invocation.responder.respond(
+                bridge::fetch_channel_data(invocation.headers, *queue, reader));
+            return true;
+        });
 }
 
 App::~App() {
@@ -89,8 +93,8 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     const auto placement = config::compute_placement(config, platform_->monitors());
     const std::string label = config.label;
 
-    auto window = platform_->create_window({placement.inner_size, placement.position},
-                                           window_events(label));
+    auto window =
+        platform_->create_window({placement.inner_size, placement.position}, window_events(label));
     if (!window) return std::move(window).error();
     apply_window_record(**window, config, &context_.default_window_icon);
 
@@ -123,7 +127,9 @@ Result<void> App::create_window(const config::WindowConfig& config) {
         on_app_request(label, std::move(request), std::move(respond));
     };
     events.file_drag = [this, label](const platform::FileDrag& drag) { on_file_drag(label, drag); };
-    events.allow_media = [this](const std::string& origin_url) { return media_allowed(origin_url); };
+    events.allow_media = [this](const std::string& origin_url) {
+        return media_allowed(origin_url);
+    };
     auto webview = platform_->create_webview(**window, options, std::move(events));
     if (!webview) return std::move(webview).error();
     show_window(**window, config);
@@ -160,7 +166,9 @@ platform::WindowEvents App::window_events(const std::string& label) {
         on_window_destroyed(label);
     };
     out.resized = [this, label](PhysicalSize size) { emit_shell(events::resized(label, size)); };
-    out.moved = [this, label](PhysicalPosition position) { emit_shell(events::moved(label, position)); };
+    out.moved = [this, label](PhysicalPosition position) {
+        emit_shell(events::moved(label, position));
+    };
     out.focus_changed = [this, label](bool focused) {
         emit_shell(focused ? events::focused(label) : events::blurred(label));
     };
@@ -206,7 +214,6 @@ bool App::media_allowed(const std::string& origin_url) const {
 void App::emit_shell(const bridge::ShellEmit& emit) {
     static_cast<void>(listeners_.emit(emit.name, emit.filter, emit.payload, bound_evaluator()));
 }
-
 
 Result<void> App::emit(const bridge::EventName& event, const bridge::EventPayload& payload) {
     return listeners_.emit(event, bridge::EventFilter::everyone(), payload, bound_evaluator());
@@ -272,7 +279,8 @@ bool App::with_window(std::string label, std::function<void(WindowEntry*)> task)
         task(find(label));
         return true;
     }
-    return platform_->post([this, label = std::move(label), task = std::move(task)] { task(find(label)); });
+    return platform_->post(
+        [this, label = std::move(label), task = std::move(task)] { task(find(label)); });
 }
 
 bool App::set_inner_size(std::string_view label, SizeRequest size) {

@@ -48,12 +48,14 @@ struct WindowEntry {
 };
 
 // The texts a worker gets when the main thread can no longer be reached.
-inline constexpr std::string_view kSendFailedText = "runtime error: failed to send message to the webview";
+inline constexpr std::string_view kSendFailedText =
+    "runtime error: failed to send message to the webview";
 // Set by the end-to-end harness: a development build then gives its web
 // views mock capture devices.
 inline constexpr const char* kMockCaptureVariable = "VIREO_TEST_MOCK_CAPTURE";
 
-inline constexpr std::string_view kReceiveFailedText = "runtime error: failed to receive message from webview";
+inline constexpr std::string_view kReceiveFailedText =
+    "runtime error: failed to receive message from webview";
 
 class App {
 public:
@@ -107,8 +109,9 @@ public:
     // on the main thread, the web view shows a document of that origin, and
     // dropped otherwise (still true: the web view exists). Answers, channel
     // messages and event deliveries for a page go this way.
-    bool evaluate_bridge_script_for(std::string_view label, std::string_view origin, std::string script,
-                                    bridge::ScriptDelivery delivery = bridge::ScriptDelivery::joined);
+    bool evaluate_bridge_script_for(
+        std::string_view label, std::string_view origin, std::string script,
+        bridge::ScriptDelivery delivery = bridge::ScriptDelivery::joined);
 
     // The window of a web view (the same label in this shell), or nothing.
     std::optional<std::string> window_of(std::string_view webview_label) const;
@@ -210,9 +213,10 @@ auto App::ask_window(std::string label, Query query)
     // ended with it queued) breaks it, and the worker hears so.
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    const bool sent = with_window(std::move(label), [promise, query = std::move(query)](WindowEntry* entry) mutable {
-        promise->set_value(entry ? Answer(query(*entry)) : Answer());
-    });
+    const bool sent = with_window(std::move(label),
+                                  [promise, query = std::move(query)](WindowEntry* entry) mutable {
+                                      promise->set_value(entry ? Answer(query(*entry)) : Answer());
+                                  });
     if (!sent) return make_error(std::string(kSendFailedText));
     promise.reset();
     try {

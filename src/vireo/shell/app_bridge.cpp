@@ -31,7 +31,8 @@ void App::register_group(std::string name, access::GroupHandler handler) {
 void App::on_ipc_request(const std::string& label, platform::SchemeRequest request,
                          platform::SchemeResponder respond) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_ipc_request(to_ipc_request(std::move(request)), state, invoke_key_);
+    auto outcome =
+        bridge::handle_ipc_request(to_ipc_request(std::move(request)), state, invoke_key_);
     if (auto* answer = std::get_if<bridge::HttpAnswer>(&outcome)) {
         respond(to_scheme_response(std::move(*answer)));
         return;
@@ -43,8 +44,8 @@ void App::on_ipc_request(const std::string& label, platform::SchemeRequest reque
     }
     auto invocation = std::get<bridge::Invocation>(std::move(outcome));
     invocation.webview_label = label;
-    invocation.responder = bridge::make_ipc_responder(
-        [respond = std::move(respond)](bridge::HttpAnswer answer) {
+    invocation.responder =
+        bridge::make_ipc_responder([respond = std::move(respond)](bridge::HttpAnswer answer) {
             respond(to_scheme_response(std::move(answer)));
         });
     dispatch(std::move(invocation));

@@ -16,12 +16,23 @@ std::string_view mime_type(std::string_view path) {
         std::string_view extension, mime;
     };
     static constexpr Type kTypes[] = {
-        {".html", "text/html"},        {".htm", "text/html"},          {".js", "text/javascript"},
-        {".mjs", "text/javascript"},   {".css", "text/css"},           {".json", "application/json"},
-        {".svg", "image/svg+xml"},     {".png", "image/png"},          {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},       {".gif", "image/gif"},          {".webp", "image/webp"},
-        {".ico", "image/vnd.microsoft.icon"}, {".wasm", "application/wasm"}, {".woff2", "font/woff2"},
-        {".woff", "font/woff"},        {".txt", "text/plain"},
+        {".html", "text/html"},
+        {".htm", "text/html"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".css", "text/css"},
+        {".json", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".ico", "image/vnd.microsoft.icon"},
+        {".wasm", "application/wasm"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".txt", "text/plain"},
     };
     for (const auto& type : kTypes) {
         if (path.ends_with(type.extension)) return type.mime;
@@ -31,7 +42,8 @@ std::string_view mime_type(std::string_view path) {
 
 }  // namespace
 
-platform::SchemeResponse serve_asset(const config::Assets& assets, const config::SecuritySettings& security,
+platform::SchemeResponse serve_asset(const config::Assets& assets,
+                                     const config::SecuritySettings& security,
                                      const std::string& uri, const std::string& page_origin) {
     // The URL without query and fragment; the path is what follows the
     // scheme's base URL.
@@ -49,7 +61,8 @@ platform::SchemeResponse serve_asset(const config::Assets& assets, const config:
 
     const std::vector<std::uint8_t>* found = nullptr;
     std::string found_path;
-    for (const std::string& candidate : {decoded, decoded + "/index.html", std::string("index.html")}) {
+    for (const std::string& candidate :
+         {decoded, decoded + "/index.html", std::string("index.html")}) {
         auto it = assets.files.find(candidate);
         if (it != assets.files.end()) {
             found = &it->second;
@@ -68,14 +81,16 @@ platform::SchemeResponse serve_asset(const config::Assets& assets, const config:
             response.headers.emplace_back("Content-Security-Policy", *security.csp);
         }
         if (security.headers) {
-            for (const auto& [name, value] : *security.headers) response.headers.emplace_back(name, value);
+            for (const auto& [name, value] : *security.headers)
+                response.headers.emplace_back(name, value);
         }
         response.body = *found;
         return response;
     }
     const std::string message = "asset not found: " + decoded;
     response.status = 500;
-    response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", page_origin}};
+    response.headers = {{"Content-Type", "text/plain"},
+                        {"Access-Control-Allow-Origin", page_origin}};
     response.body.assign(message.begin(), message.end());
     return response;
 }

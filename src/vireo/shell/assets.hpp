@@ -13,7 +13,8 @@ namespace vireo::shell {
 // configured policy (HTML only) and the configured extra headers; a missing
 // one fails with status 500, its text, and the page's origin allowed to
 // read it.
-platform::SchemeResponse serve_asset(const config::Assets& assets, const config::SecuritySettings& security,
+platform::SchemeResponse serve_asset(const config::Assets& assets,
+                                     const config::SecuritySettings& security,
                                      const std::string& uri, const std::string& page_origin);
 
 }  // namespace vireo::shell

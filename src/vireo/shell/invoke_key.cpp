@@ -17,7 +17,8 @@ Result<std::string> make_invoke_key() {
         const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return make_error(std::string("failed to draw the invoke key: ") + std::strerror(errno));
+            return make_error(std::string("failed to draw the invoke key: ") +
+                              std::strerror(errno));
         }
         filled += static_cast<std::size_t>(got);
     }

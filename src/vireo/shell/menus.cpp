@@ -104,7 +104,8 @@ MenuHost::MenuPtr MenuHost::window_menu(const std::string& label) const {
     return found == window_menus_.end() ? nullptr : found->second.menu;
 }
 
-Result<void> MenuHost::popup(const std::string& label, MenuPtr menu, std::optional<LogicalPosition> position) {
+Result<void> MenuHost::popup(const std::string& label, MenuPtr menu,
+                             std::optional<LogicalPosition> position) {
     platform::require_main_thread("MenuHost::popup");
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
@@ -170,7 +171,8 @@ Result<void> MenuHost::refresh() {
 }
 
 void MenuHost::forget_window(const std::string& label) {
-    if (auto found = window_menus_.find(label); found != window_menus_.end()) window_menus_.erase(found);
+    if (auto found = window_menus_.find(label); found != window_menus_.end())
+        window_menus_.erase(found);
     if (auto found = popups_.find(label); found != popups_.end()) popups_.erase(found);
 }
 

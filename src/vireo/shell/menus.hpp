@@ -43,7 +43,8 @@ public:
     // Installs `menu` as the window's menu; returns the one it replaces.
     Result<MenuPtr> set_window_menu(const std::string& label, MenuPtr menu);
     MenuPtr window_menu(const std::string& label) const;
-    Result<void> popup(const std::string& label, MenuPtr menu, std::optional<LogicalPosition> position);
+    Result<void> popup(const std::string& label, MenuPtr menu,
+                       std::optional<LogicalPosition> position);
 
     void register_window_menu(MenuPtr submenu) { window_menu_registration_ = std::move(submenu); }
     void register_help_menu(MenuPtr submenu) { help_menu_registration_ = std::move(submenu); }

@@ -23,8 +23,8 @@ public:
     // Evaluates one script in the web view labelled `label` on the main
     // thread, if `origin` is empty or the origin of the page it shows; false
     // when that web view is gone.
-    using Evaluate =
-        std::function<bool(std::string_view label, std::string_view origin, const std::string& script)>;
+    using Evaluate = std::function<bool(std::string_view label, std::string_view origin,
+                                        const std::string& script)>;
 
     ScriptQueue(platform::Platform& platform, Evaluate evaluate)
         : platform_(platform), evaluate_(std::move(evaluate)) {}

@@ -5,7 +5,8 @@
 
 namespace vireo::shell {
 
-std::vector<std::string> initialization_scripts(const App& app, const config::WindowConfig& config) {
+std::vector<std::string> initialization_scripts(const App& app,
+                                                const config::WindowConfig& config) {
     return initialization_scripts(app.context().config, config, app.invoke_key());
 }
 
@@ -35,7 +36,8 @@ bridge::IpcRequest to_ipc_request(platform::SchemeRequest request) {
 }
 
 platform::SchemeResponse to_scheme_response(bridge::HttpAnswer answer) {
-    return platform::SchemeResponse{answer.status, std::move(answer.headers), std::move(answer.body)};
+    return platform::SchemeResponse{answer.status, std::move(answer.headers),
+                                    std::move(answer.body)};
 }
 
 }  // namespace vireo::shell

@@ -124,14 +124,14 @@ protected:
 };
 
 TEST_F(Dispatch, AdmittedCallsReachTheirHandler) {
-    EXPECT_EQ(dispatch(invocation("plugin:window|set_size")), DispatchOutcome::HandedOver);
+    EXPECT_EQ(dispatch(invocation("plugin:window|set_size")), DispatchOutcome::handed_over);
     EXPECT_EQ(groups.at("window")->calls, std::vector<std::string>{"set_size"});
 
-    EXPECT_EQ(dispatch(invocation("resize_window")), DispatchOutcome::HandedOver);
+    EXPECT_EQ(dispatch(invocation("resize_window")), DispatchOutcome::handed_over);
     EXPECT_EQ(routed, std::vector<std::string>{"resize_window"});
 
     ASSERT_EQ(responses.size(), 2u);
-    EXPECT_EQ(responses[0].kind, Response::Kind::OkJson);
+    EXPECT_EQ(responses[0].kind, Response::Kind::ok_json);
     EXPECT_EQ(responses[0].json, "\"set_size\"");
     EXPECT_EQ(responses[1].json, "null");
     EXPECT_TRUE(lines.empty());
@@ -147,35 +147,35 @@ TEST_F(Dispatch, RefusalsAnswerTheirTextAndRunNoHandlerTheyShouldNot) {
         std::size_t handler_calls;  // handlers offered the call
     };
     const std::vector<Case> cases = {
-        {"plugin:window|close", kProductPage, "main", DispatchOutcome::NotAllowed,
+        {"plugin:window|close", kProductPage, "main", DispatchOutcome::not_allowed,
          "Command plugin:window|close not allowed by ACL", 0},
-        {"plugin:window|inner_size", kOtherPage, "main", DispatchOutcome::NotAllowed,
+        {"plugin:window|inner_size", kOtherPage, "main", DispatchOutcome::not_allowed,
          "Command plugin:window|inner_size not allowed by ACL", 0},
-        {"plugin:window|inner_size", kProductPage, "side", DispatchOutcome::NotAllowed,
+        {"plugin:window|inner_size", kProductPage, "side", DispatchOutcome::not_allowed,
          "Command plugin:window|inner_size not allowed by ACL", 0},
-        {"plugin:window|inner_size", kProductPage, "gone", DispatchOutcome::NotAllowed,
+        {"plugin:window|inner_size", kProductPage, "gone", DispatchOutcome::not_allowed,
          "Command plugin:window|inner_size not allowed by ACL", 0},
-        {"plugin:window|inner_size", "http://murmurlet.app", "main", DispatchOutcome::NotAllowed,
+        {"plugin:window|inner_size", "http://murmurlet.app", "main", DispatchOutcome::not_allowed,
          "Command plugin:window|inner_size not allowed by ACL", 0},
-        {"plugin:Window|set_size", kProductPage, "main", DispatchOutcome::NotAllowed,
+        {"plugin:Window|set_size", kProductPage, "main", DispatchOutcome::not_allowed,
          "Command plugin:Window|set_size not allowed by ACL", 0},
-        {"plugin:log|log", kProductPage, "main", DispatchOutcome::NotAllowed,
+        {"plugin:log|log", kProductPage, "main", DispatchOutcome::not_allowed,
          "Command plugin:log|log not allowed by ACL", 0},
-        {"plugin:window", kProductPage, "main", DispatchOutcome::NotAllowed,
+        {"plugin:window", kProductPage, "main", DispatchOutcome::not_allowed,
          "Command plugin:window not allowed by ACL", 0},
-        {"plugin:window|set_size|extra", kProductPage, "main", DispatchOutcome::NotAllowed,
+        {"plugin:window|set_size|extra", kProductPage, "main", DispatchOutcome::not_allowed,
          "Command plugin:window|set_size|extra not allowed by ACL", 0},
-        {"resize_window", kOtherPage, "main", DispatchOutcome::NotAllowed,
+        {"resize_window", kOtherPage, "main", DispatchOutcome::not_allowed,
          "Command resize_window not allowed by ACL", 0},
-        {"resize_window", kProductPage, "side", DispatchOutcome::NotAllowed,
+        {"resize_window", kProductPage, "side", DispatchOutcome::not_allowed,
          "Command resize_window not allowed by ACL", 0},
-        {"resize_window", kProductPage, "gone", DispatchOutcome::NotAllowed,
+        {"resize_window", kProductPage, "gone", DispatchOutcome::not_allowed,
          "Command resize_window not allowed by ACL", 0},
-        {"plugin:tray|new", kProductPage, "main", DispatchOutcome::GroupNotFound,
+        {"plugin:tray|new", kProductPage, "main", DispatchOutcome::group_not_found,
          "plugin tray not found", 0},
         {"plugin:webview|internal_toggle_devtools", kProductPage, "main",
-         DispatchOutcome::CommandNotFound, "Command internal_toggle_devtools not found", 1},
-        {"no_such_command", kProductPage, "main", DispatchOutcome::CommandNotFound,
+         DispatchOutcome::command_not_found, "Command internal_toggle_devtools not found", 1},
+        {"no_such_command", kProductPage, "main", DispatchOutcome::command_not_found,
          "Command no_such_command not found", 1},
     };
     for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST_F(Dispatch, RefusalsAnswerTheirTextAndRunNoHandlerTheyShouldNot) {
 
         EXPECT_EQ(dispatch(invocation(c.key, c.origin, c.webview)), c.outcome);
         ASSERT_EQ(responses.size(), 1u);
-        EXPECT_EQ(responses[0].kind, Response::Kind::Error);
+        EXPECT_EQ(responses[0].kind, Response::Kind::error);
         EXPECT_EQ(responses[0].json, bridge::Json(c.text).dump());
         EXPECT_EQ(handler_calls(), c.handler_calls);
     }
@@ -217,7 +217,7 @@ TEST_F(Dispatch, WrongInvokeKeyGetsNoAnswerAndOneLineNamingNoKey) {
             SCOPED_TRACE(command + " with key `" + wrong + "`");
             lines.clear();
             EXPECT_EQ(dispatch(invocation(command, origin, "main", wrong)),
-                      DispatchOutcome::Dropped);
+                      DispatchOutcome::dropped);
             EXPECT_TRUE(responses.empty());
             EXPECT_EQ(handler_calls(), 0u);
             ASSERT_EQ(lines.size(), 1u);
@@ -239,7 +239,7 @@ TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
                                                                            {kProductPage, "side"},
                                                                            {kProductPage, "gone"}};
     for (const auto& [origin, webview] : senders) {
-        EXPECT_EQ(dispatch(invocation(fetch, origin, webview)), DispatchOutcome::HandedOver);
+        EXPECT_EQ(dispatch(invocation(fetch, origin, webview)), DispatchOutcome::handed_over);
     }
     EXPECT_EQ(groups.at(std::string(brand::kChannelGroup))->calls.size(), senders.size());
     ASSERT_EQ(responses.size(), senders.size());
@@ -247,8 +247,8 @@ TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
 
     // Only that exact key is exempt.
     responses.clear();
-    EXPECT_EQ(dispatch(invocation(fetch + "|more")), DispatchOutcome::NotAllowed);
-    EXPECT_EQ(dispatch(invocation("plugin:__VIREO_CHANNEL__|Fetch")), DispatchOutcome::NotAllowed);
+    EXPECT_EQ(dispatch(invocation(fetch + "|more")), DispatchOutcome::not_allowed);
+    EXPECT_EQ(dispatch(invocation("plugin:__VIREO_CHANNEL__|Fetch")), DispatchOutcome::not_allowed);
     ASSERT_EQ(responses.size(), 2u);
     EXPECT_EQ(responses[0].json,
               bridge::Json("Command " + fetch + "|more not allowed by ACL").dump());
@@ -257,7 +257,7 @@ TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
 TEST_F(Dispatch, ChannelFetchWithoutItsGroupIsAGroupNotFound) {
     groups.erase(std::string(brand::kChannelGroup));
     EXPECT_EQ(dispatch(invocation(std::string(brand::kChannelFetchCommand))),
-              DispatchOutcome::GroupNotFound);
+              DispatchOutcome::group_not_found);
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0].json, bridge::Json("plugin __VIREO_CHANNEL__ not found").dump());
 }
@@ -268,7 +268,7 @@ TEST_F(Dispatch, AHandlerMayAnswerLaterAndOnlyItsAnswerCounts) {
         kept = std::move(invocation);
         return true;
     };
-    EXPECT_EQ(dispatch(invocation("plugin:window|set_size")), DispatchOutcome::HandedOver);
+    EXPECT_EQ(dispatch(invocation("plugin:window|set_size")), DispatchOutcome::handed_over);
     EXPECT_TRUE(responses.empty());
     EXPECT_EQ(kept.command, "plugin:window|set_size");
     kept.responder.respond(Response::ok(1));
@@ -283,7 +283,7 @@ TEST_F(Dispatch, AThrowingHandlerIsAnsweredWithItsText) {
     };
     dispatch(invocation("plugin:window|inner_size"));
     ASSERT_EQ(responses.size(), 1u);
-    EXPECT_EQ(responses[0].kind, Response::Kind::Error);
+    EXPECT_EQ(responses[0].kind, Response::Kind::error);
     EXPECT_EQ(responses[0].json, "\"window went away\"");
 }
 
@@ -307,7 +307,7 @@ TEST_F(Dispatch, WindowIsReadUnderTheAuthorityLockAndHandlersRunAfterIt) {
         return true;
     };
     EXPECT_EQ(authorize_and_dispatch(invocation("plugin:window|set_size"), env),
-              DispatchOutcome::HandedOver);
+              DispatchOutcome::handed_over);
     EXPECT_EQ(free_while_reading, std::optional<bool>(false));
     EXPECT_EQ(free_while_handling, std::optional<bool>(true));
 }
@@ -380,8 +380,9 @@ TEST_F(Dispatch, WrongKeysGoToTheMismatchLogWhenThereIsOne) {
     auto env = environment();
     env.mismatch_log = &log;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(authorize_and_dispatch(invocation("resize_window", kProductPage, "main", "wrong"), env),
-                  DispatchOutcome::Dropped);
+        EXPECT_EQ(
+            authorize_and_dispatch(invocation("resize_window", kProductPage, "main", "wrong"), env),
+            DispatchOutcome::dropped);
     }
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(logged, std::vector<std::string>{std::string(kInvokeKeyMismatchLine)});

@@ -50,8 +50,8 @@ TEST(ClassifyOrigin, ReleaseAndDevelopmentBases) {
         {"http://localhost:3001", false, false},
         {"https://localhost:3000", false, false},
         {"http://127.0.0.1:3000", false, false},
-        {"http://[::1]:3000", false, false},        // the same machine, but not the same host
-        {"http://localhost.:3000", false, false},   // a trailing dot makes another host
+        {"http://[::1]:3000", false, false},       // the same machine, but not the same host
+        {"http://localhost.:3000", false, false},  // a trailing dot makes another host
         // The shell's own asset URL is local whatever the base.
         {"vireo://localhost", true, true},
         {"vireo://localhost/index.html", true, true},

@@ -45,7 +45,7 @@ Manifests demo_manifests() {
     scoped.denied_scope = std::vector<nlohmann::json>{{{"path", "$HOME/.ssh/*"}}};
     add(demo, scoped);
     demo.permissions.at("allow-mac-only").platforms =
-        std::vector<TargetPlatform>{TargetPlatform::MacOS};
+        std::vector<TargetPlatform>{TargetPlatform::macos};
     PermissionRecord global;
     global.identifier = "scope-tmp";
     global.allowed_scope = std::vector<nlohmann::json>{"/tmp"};

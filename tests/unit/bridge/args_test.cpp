@@ -18,7 +18,8 @@ std::string failure(const Body& body, const char* key = "expanded") {
 Body payload(const char* json) { return Json::parse(json); }
 
 TEST(ArgumentHelper, ReadsTheValueUnderItsKey) {
-    auto value = get<bool>("resize_window", payload(R"({"expanded": true, "other": 1})"), "expanded");
+    auto value =
+        get<bool>("resize_window", payload(R"({"expanded": true, "other": 1})"), "expanded");
     ASSERT_TRUE(value);
     EXPECT_TRUE(*value);
     // The key is matched exactly.
@@ -29,13 +30,14 @@ TEST(ArgumentHelper, ReadsTheValueUnderItsKey) {
 
 TEST(ArgumentHelper, PayloadFailures) {
     const std::string missing =
-        "invalid args `expanded` for command `resize_window`: command resize_window missing required key expanded";
+        "invalid args `expanded` for command `resize_window`: command resize_window missing "
+        "required key expanded";
     EXPECT_EQ(failure<bool>(payload("{}")), missing);
     EXPECT_EQ(failure<bool>(payload("[true]")), missing);
     EXPECT_EQ(failure<bool>(payload("null")), missing);
     const std::string bytes =
-        "invalid args `expanded` for command `resize_window`: command resize_window expected a value for "
-        "key expanded but the IPC call used a bytes payload";
+        "invalid args `expanded` for command `resize_window`: command resize_window expected a "
+        "value for key expanded but the IPC call used a bytes payload";
     EXPECT_EQ(failure<bool>(Bytes{1, 2}), bytes);
     // A bytes payload fails even an optional argument, empty or not: there
     // is no key to look at.
@@ -58,16 +60,18 @@ TEST(ArgumentHelper, KindTable) {
         {"1e300", "floating point `1e+300`"},
         {"18446744073709551616", "floating point `18446744073709551616`"},
         {R"("true")", R"(string "true")"},
-        {R"("a\"b\\c\nd\te\r\u0000\u001b\u007f\u0085é")", R"(string "a\"b\\c\nd\te\r\0\u{1b}\u{7f}\u{85}é")"},
+        {R"("a\"b\\c\nd\te\r\u0000\u001b\u007f\u0085é")",
+         R"(string "a\"b\\c\nd\te\r\0\u{1b}\u{7f}\u{85}é")"},
         {"[]", "sequence"},
         {R"({"a":1})", "map"},
     };
     for (const auto& [json, kind] : cases) {
         Json body = Json::object();
         body["expanded"] = Json::parse(json);
-        EXPECT_EQ(failure<bool>(body), std::string("invalid args `expanded` for command `resize_window`: "
-                                                   "invalid type: ") +
-                                           kind + ", expected a boolean")
+        EXPECT_EQ(failure<bool>(body),
+                  std::string("invalid args `expanded` for command `resize_window`: "
+                              "invalid type: ") +
+                      kind + ", expected a boolean")
             << json;
     }
 }
@@ -83,12 +87,14 @@ TEST(ArgumentHelper, NumbersOfEachWidth) {
     EXPECT_EQ(ok(decode<std::int64_t>(Json(18446744073709551615u))),
               "invalid value: integer `18446744073709551615`, expected i64");
     EXPECT_EQ(ok(decode<std::uint64_t>(Json(18446744073709551615u))), "18446744073709551615");
-    EXPECT_EQ(ok(decode<std::int32_t>(Json(1.5))), "invalid type: floating point `1.5`, expected i32");
+    EXPECT_EQ(ok(decode<std::int32_t>(Json(1.5))),
+              "invalid type: floating point `1.5`, expected i32");
     EXPECT_EQ(ok(decode<std::uint16_t>(Json("1"))), "invalid type: string \"1\", expected u16");
     // Floating point accepts integers too.
     EXPECT_EQ(decode<double>(Json(3)).value(), 3.0);
     EXPECT_EQ(decode<float>(Json(0.5)).value(), 0.5f);
-    EXPECT_EQ(decode<double>(Json(true)).error().message, "invalid type: boolean `true`, expected f64");
+    EXPECT_EQ(decode<double>(Json(true)).error().message,
+              "invalid type: boolean `true`, expected f64");
     EXPECT_EQ(decode<float>(Json(nullptr)).error().message, "invalid type: null, expected f32");
 }
 
@@ -96,13 +102,15 @@ TEST(ArgumentHelper, StringsOptionalsAndAnyValue) {
     Body body = payload(R"({"label": "main", "none": null, "number": 5})");
     EXPECT_EQ(get<std::string>("is_visible", body, "label").value(), "main");
     EXPECT_EQ(get<std::string>("is_visible", body, "number").error().message,
-              "invalid args `number` for command `is_visible`: invalid type: integer `5`, expected a string");
+              "invalid args `number` for command `is_visible`: invalid type: integer `5`, expected "
+              "a string");
     // Absent or null reads as nothing; anything else must have the type.
     EXPECT_EQ(get<std::optional<std::string>>("is_visible", body, "absent").value(), std::nullopt);
     EXPECT_EQ(get<std::optional<std::string>>("is_visible", body, "none").value(), std::nullopt);
     EXPECT_EQ(get<std::optional<std::string>>("is_visible", body, "label").value(), "main");
     EXPECT_EQ(get<std::optional<std::string>>("is_visible", body, "number").error().message,
-              "invalid args `number` for command `is_visible`: invalid type: integer `5`, expected a string");
+              "invalid args `number` for command `is_visible`: invalid type: integer `5`, expected "
+              "a string");
     EXPECT_EQ(get<Json>("emit", body, "none").value(), Json(nullptr));
 }
 
@@ -132,7 +140,8 @@ struct Decoder<Size> {
 namespace {
 
 TEST(ArgumentHelper, RecordsUseTheSameTexts) {
-    auto size = get<Size>("set_size", payload(R"({"value": {"width": 380, "height": 84}})"), "value");
+    auto size =
+        get<Size>("set_size", payload(R"({"value": {"width": 380, "height": 84}})"), "value");
     ASSERT_TRUE(size) << size.error().message;
     EXPECT_EQ(size->width, 380u);
     EXPECT_EQ(size->animate, std::nullopt);
@@ -140,16 +149,19 @@ TEST(ArgumentHelper, RecordsUseTheSameTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"value": {"width": 1}})", "missing field `height`"},
         {R"({"value": {"width": 1, "height": -2}})", "invalid value: integer `-2`, expected u32"},
-        {R"({"value": {"width": 1, "height": 2, "animate": 1}})", "invalid type: integer `1`, expected a boolean"},
+        {R"({"value": {"width": 1, "height": 2, "animate": 1}})",
+         "invalid type: integer `1`, expected a boolean"},
         {R"({"value": "big"})", "invalid type: string \"big\", expected struct Size"},
     };
     for (const auto& [json, inner] : cases) {
         auto failed = get<Size>("set_size", payload(json), "value");
         ASSERT_FALSE(failed) << json;
-        EXPECT_EQ(failed.error().message, std::string("invalid args `value` for command `set_size`: ") + inner);
+        EXPECT_EQ(failed.error().message,
+                  std::string("invalid args `value` for command `set_size`: ") + inner);
     }
-    EXPECT_EQ(get<Size>("set_size", payload("{}"), "value").error().message,
-              "invalid args `value` for command `set_size`: command set_size missing required key value");
+    EXPECT_EQ(
+        get<Size>("set_size", payload("{}"), "value").error().message,
+        "invalid args `value` for command `set_size`: command set_size missing required key value");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(CallbackScript, ShortTextsAreEmbeddedAsTheyAre) {
 TEST(CallbackScript, ObjectsAndArraysAbove10240BytesGoThroughJsonParse) {
     const std::string at_limit = object_of_size(10240);
     ASSERT_EQ(at_limit.size(), 10240u);
-    EXPECT_EQ(callback_script(1, at_limit), "window.__VIREO_INTERNALS__.runCallback(1, " + at_limit + ")");
+    EXPECT_EQ(callback_script(1, at_limit),
+              "window.__VIREO_INTERNALS__.runCallback(1, " + at_limit + ")");
 
     const std::string above = object_of_size(10241);
     EXPECT_EQ(callback_script(1, above),
@@ -48,15 +49,16 @@ TEST(CallbackScript, LongStringsAndNumbersAreAlwaysEmbeddedAsTheyAre) {
     const std::string text = "\"" + std::string(20000, '\'') + "\"";
     EXPECT_EQ(callback_script(3, text), "window.__VIREO_INTERNALS__.runCallback(3, " + text + ")");
     const std::string number = std::string(10300, '9');
-    EXPECT_EQ(callback_script(3, number), "window.__VIREO_INTERNALS__.runCallback(3, " + number + ")");
+    EXPECT_EQ(callback_script(3, number),
+              "window.__VIREO_INTERNALS__.runCallback(3, " + number + ")");
 }
 
 // The ceiling is 2^30 - 2 in the product; scaled down here, the rule is the
 // same: an expression as long as the ceiling is dropped for the plain text.
 TEST(CallbackScript, ExpressionAtTheCeilingFallsBackToThePlainText) {
     EXPECT_EQ(kJsonParseCeiling, 1073741822u);
-    const std::string json = R"({"a":"''"})";                 // 11 bytes, 2 apostrophes
-    const std::size_t expression = json.size() + 2 + 14;        // JSON.parse('') adds 14
+    const std::string json = R"({"a":"''"})";             // 11 bytes, 2 apostrophes
+    const std::size_t expression = json.size() + 2 + 14;  // JSON.parse('') adds 14
     EXPECT_EQ(json_parse_expression(json).size(), expression);
     EXPECT_EQ(detail::callback_script(5, json, 4, expression + 1),
               "window.__VIREO_INTERNALS__.runCallback(5, JSON.parse('" + escaped(json) + "'))");

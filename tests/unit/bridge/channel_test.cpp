@@ -48,22 +48,24 @@ TEST(Channel, JsonThresholdAndIndexes) {
 
         ASSERT_EQ(page.scripts.size(), 2u);
         EXPECT_EQ(page.scripts[0].first, "main");
-        EXPECT_EQ(page.scripts[0].second,
-                  "window.__VIREO_INTERNALS__.runCallback(42, { message: " + small + ", index: 0 })");
-        EXPECT_EQ(page.scripts[1].second,
-                  R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":42,"data":0,"index":1}))");
+        EXPECT_EQ(page.scripts[0].second, "window.__VIREO_INTERNALS__.runCallback(42, { message: " +
+                                              small + ", index: 0 })");
+        EXPECT_EQ(
+            page.scripts[1].second,
+            R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":42,"data":0,"index":1}))");
 
         // The parked message is what the fetch command answers, unchanged.
         Headers headers;
         headers.add("Vireo-Channel-Id", "0");
         Response fetched = fetch_channel_data(headers, *queue, kOwner);
-        EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
+        EXPECT_EQ(fetched.kind, Response::Kind::ok_json);
         EXPECT_EQ(fetched.json, large);
         EXPECT_EQ(channel.sent(), 2u);
     }
     // Releasing the channel ends it with the number of messages sent.
     ASSERT_EQ(page.scripts.size(), 3u);
-    EXPECT_EQ(page.scripts[2].second, "window.__VIREO_INTERNALS__.runCallback(42, { end: true, index: 2 })");
+    EXPECT_EQ(page.scripts[2].second,
+              "window.__VIREO_INTERNALS__.runCallback(42, { end: true, index: 2 })");
     // A script that starts a fetch goes alone; the others may be joined.
     EXPECT_EQ(page.deliveries,
               (std::vector{ScriptDelivery::joined, ScriptDelivery::alone, ScriptDelivery::joined}));
@@ -75,15 +77,18 @@ TEST(Channel, BytesThreshold) {
     Channel channel(page.context(queue), "main", 9, kOwner.origin);
     ASSERT_TRUE(channel.send_bytes({1, 2, 255}));
     EXPECT_EQ(page.scripts.back().second,
-              "window.__VIREO_INTERNALS__.runCallback(9, { message: new Uint8Array([1,2,255]).buffer, index: 0 })");
+              "window.__VIREO_INTERNALS__.runCallback(9, { message: new "
+              "Uint8Array([1,2,255]).buffer, index: 0 })");
 
     ASSERT_TRUE(channel.send_bytes(Bytes(1023, 7)));
-    EXPECT_NE(page.scripts.back().second.find("{ message: new Uint8Array([7,7,"), std::string::npos);
+    EXPECT_NE(page.scripts.back().second.find("{ message: new Uint8Array([7,7,"),
+              std::string::npos);
     EXPECT_EQ(queue->size(), 0u);
 
     ASSERT_TRUE(channel.send_bytes(Bytes(1024, 7)));
-    EXPECT_EQ(page.scripts.back().second,
-              R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":9,"data":0,"index":2}))");
+    EXPECT_EQ(
+        page.scripts.back().second,
+        R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":9,"data":0,"index":2}))");
     ASSERT_EQ(queue->size(), 1u);
     auto parked = queue->take(0, kOwner);
     ASSERT_TRUE(parked);
@@ -101,7 +106,8 @@ TEST(Channel, CopiesShareOneCounterAndEndOnce) {
         EXPECT_NE(page.scripts[1].second.find("index: 1 }"), std::string::npos);
     }
     ASSERT_EQ(page.scripts.size(), 3u);
-    EXPECT_EQ(page.scripts[2].second, "window.__VIREO_INTERNALS__.runCallback(1, { end: true, index: 2 })");
+    EXPECT_EQ(page.scripts[2].second,
+              "window.__VIREO_INTERNALS__.runCallback(1, { end: true, index: 2 })");
 }
 
 TEST(Channel, FailedSendsAreReportedAndLeaveNothingParked) {
@@ -129,16 +135,17 @@ TEST(ChannelDataQueue, FetchTakesTheEntryOnce) {
         return fetch_channel_data(headers, queue, kOwner);
     };
     Response bytes = fetch("1");
-    EXPECT_EQ(bytes.kind, Response::Kind::OkBytes);
+    EXPECT_EQ(bytes.kind, Response::Kind::ok_bytes);
     EXPECT_EQ(bytes.bytes, Bytes{5});
     Response again = fetch("1");
-    EXPECT_EQ(again.kind, Response::Kind::Error);
+    EXPECT_EQ(again.kind, Response::Kind::error);
     EXPECT_EQ(again.json, R"("data not found")");
 
-    for (std::optional<std::string> bad : {std::optional<std::string>(), std::optional<std::string>("x"),
-                                           std::optional<std::string>("-1"), std::optional<std::string>("")}) {
+    for (std::optional<std::string> bad :
+         {std::optional<std::string>(), std::optional<std::string>("x"),
+          std::optional<std::string>("-1"), std::optional<std::string>("")}) {
         Response refused = fetch(bad);
-        EXPECT_EQ(refused.kind, Response::Kind::Error);
+        EXPECT_EQ(refused.kind, Response::Kind::error);
         EXPECT_EQ(refused.json, R"("missing channel id header")");
     }
     EXPECT_EQ(fetch("0").json, "1");
@@ -152,15 +159,15 @@ TEST(ChannelDataQueue, OnlyThePageThatOpenedTheChannelTakesItsData) {
     const std::uint32_t id = queue.push(JsonText{"\"secret\""}, kOwner);
     Headers headers;
     headers.add("Vireo-Channel-Id", std::to_string(id));
-    for (const ChannelReader& other : {ChannelReader{"main", "http://127.0.0.1:3000"},
-                                       ChannelReader{"main", "null"},
-                                       ChannelReader{"other", kOwner.origin}}) {
+    for (const ChannelReader& other :
+         {ChannelReader{"main", "http://127.0.0.1:3000"}, ChannelReader{"main", "null"},
+          ChannelReader{"other", kOwner.origin}}) {
         Response refused = fetch_channel_data(headers, queue, other);
-        EXPECT_EQ(refused.kind, Response::Kind::Error);
+        EXPECT_EQ(refused.kind, Response::Kind::error);
         EXPECT_EQ(refused.json, R"("data not found")");
     }
     Response fetched = fetch_channel_data(headers, queue, kOwner);
-    EXPECT_EQ(fetched.kind, Response::Kind::OkJson);
+    EXPECT_EQ(fetched.kind, Response::Kind::ok_json);
     EXPECT_EQ(fetched.json, R"("secret")");
 }
 
@@ -172,7 +179,8 @@ TEST(ChannelDataQueue, IdentifiersAreUniqueAcrossThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) ids[static_cast<std::size_t>(t)].push_back(queue.push(JsonText{"0"}, kOwner));
+            for (int i = 0; i < kEach; ++i)
+                ids[static_cast<std::size_t>(t)].push_back(queue.push(JsonText{"0"}, kOwner));
         });
     }
     for (auto& thread : threads) thread.join();
@@ -205,24 +213,30 @@ TEST(ChannelArguments, InRecordForms) {
 
     // Inside a record, through the argument helper.
     EXPECT_EQ(args::decode<ChannelId>(Json("__CHANNEL__:3")).value(), ChannelId{3});
-    EXPECT_EQ(args::decode<ChannelId>(Json(3)).error().message, "invalid type: integer `3`, expected a string");
+    EXPECT_EQ(args::decode<ChannelId>(Json(3)).error().message,
+              "invalid type: integer `3`, expected a string");
     EXPECT_EQ(args::decode<std::optional<ChannelId>>(Json(nullptr)).value(), std::nullopt);
 }
 
 TEST(ChannelArguments, TopLevelForm) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Page page;
-    auto open = [&](const char* json) { return channel_argument("new", Json::parse(json), "handler", page.context(queue), "main", kOwner.origin); };
+    auto open = [&](const char* json) {
+        return channel_argument("new", Json::parse(json), "handler", page.context(queue), "main",
+                                kOwner.origin);
+    };
 
     auto channel = open(R"({"handler": "__CHANNEL__:+7"})");
     ASSERT_TRUE(channel);
     EXPECT_EQ(channel->id(), 7u);
     EXPECT_EQ(channel->webview_label(), "main");
 
-    EXPECT_EQ(open(R"({"handler": "__CHANNEL__:"})").error().message,
-              "invalid channel value `__CHANNEL__:`, expected a string in the `__CHANNEL__:ID` format");
-    EXPECT_EQ(open(R"({"handler": 5})").error().message,
-              "invalid args `handler` for command `new`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(
+        open(R"({"handler": "__CHANNEL__:"})").error().message,
+        "invalid channel value `__CHANNEL__:`, expected a string in the `__CHANNEL__:ID` format");
+    EXPECT_EQ(
+        open(R"({"handler": 5})").error().message,
+        "invalid args `handler` for command `new`: invalid type: integer `5`, expected a string");
     EXPECT_EQ(open("{}").error().message,
               "invalid args `handler` for command `new`: command new missing required key handler");
 }

@@ -9,14 +9,14 @@ namespace vireo::bridge {
 namespace {
 
 std::string message_with(const std::string& options) {
-    return R"({"cmd":"plugin:window|inner_size","callback":11,"error":12,"payload":{"label":"main"},)"
-           R"("__VIREO_INVOKE_KEY__":"key")" +
+    return R"({"cmd":"plugin:window|inner_size","callback":11,"error":12,)"
+           R"("payload":{"label":"main"},"__VIREO_INVOKE_KEY__":"key")" +
            (options.empty() ? std::string() : ",\"options\":" + options) + "}";
 }
 
 TEST(FallbackMessage, BuildsTheInvocation) {
-    auto invocation = parse_fallback_message(
-        message_with(R"({"headers":{"Vireo-Channel-Id":"4","X-Note":"a b"},"customProtocolIpcBlocked":true})"));
+    auto invocation = parse_fallback_message(message_with(
+        R"({"headers":{"Vireo-Channel-Id":"4","X-Note":"a b"},"customProtocolIpcBlocked":true})"));
     ASSERT_TRUE(invocation) << invocation.error().message;
     EXPECT_EQ(invocation->command, "plugin:window|inner_size");
     EXPECT_EQ(invocation->callback, 11u);
@@ -44,7 +44,8 @@ TEST(FallbackMessage, TheRelayKeyCountsOnlyForAMessageWithoutOne) {
     EXPECT_EQ(relayed->invoke_key, "run-key");
 
     auto guessed = parse_fallback_message(
-        R"({"cmd":"x","callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"guess"})", "run-key");
+        R"({"cmd":"x","callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"guess"})",
+        "run-key");
     ASSERT_TRUE(guessed) << guessed.error().message;
     EXPECT_EQ(guessed->invoke_key, "guess");
 
@@ -63,12 +64,16 @@ TEST(FallbackMessage, ReaderMessages) {
         {message_with(R"({"headers":{"X":"line\nbreak"}})"), "invalid header `X` `line\nbreak`"},
         {message_with(R"({"headers":{"":"v"}})"), "invalid header `` `v`"},
         {message_with(R"({"headers":{"X":5}})"), "invalid type: integer `5`, expected a string"},
-        {message_with(R"({"customProtocolIpcBlocked":"yes"})"), "invalid type: string \"yes\", expected a boolean"},
-        {R"({"callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"k"})", "missing field `cmd`"},
+        {message_with(R"({"customProtocolIpcBlocked":"yes"})"),
+         "invalid type: string \"yes\", expected a boolean"},
+        {R"({"callback":1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"k"})",
+         "missing field `cmd`"},
         {R"({"cmd":"x","callback":-1,"error":2,"payload":null,"__VIREO_INVOKE_KEY__":"k"})",
          "invalid value: integer `-1`, expected u32"},
-        {R"({"cmd":"x","callback":1,"error":2,"payload":null})", "missing field `__VIREO_INVOKE_KEY__`"},
-        {R"({"cmd":"x","callback":1,"error":2,"__VIREO_INVOKE_KEY__":"k"})", "missing field `payload`"},
+        {R"({"cmd":"x","callback":1,"error":2,"payload":null})",
+         "missing field `__VIREO_INVOKE_KEY__`"},
+        {R"({"cmd":"x","callback":1,"error":2,"__VIREO_INVOKE_KEY__":"k"})",
+         "missing field `payload`"},
         {"[1]", "invalid type: sequence, expected struct InvokeMessage"},
     };
     for (const auto& [text, message] : cases) {
@@ -79,14 +84,17 @@ TEST(FallbackMessage, ReaderMessages) {
 }
 
 TEST(FallbackMessage, MalformedTextGivesAConsoleErrorScript) {
-    auto outcome = handle_fallback_message("{\"cmd\": ", "https://murmurlet.app/capsule", WebViewState::alive);
+    auto outcome =
+        handle_fallback_message("{\"cmd\": ", "https://murmurlet.app/capsule", WebViewState::alive);
     ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome));
     const std::string& script = std::get<FallbackScript>(outcome).script;
-    EXPECT_EQ(script.rfind("console.error(\"JSON error: parse error at line 1, column 9", 0), 0u) << script;
+    EXPECT_EQ(script.rfind("console.error(\"JSON error: parse error at line 1, column 9", 0), 0u)
+        << script;
     EXPECT_EQ(script.back(), ')');
 
     // The message is written as JSON, whatever the page sent.
-    EXPECT_EQ(json_error_script("bad \"'</script>\n"), R"(console.error("JSON error: bad \"'</script>\n"))");
+    EXPECT_EQ(json_error_script("bad \"'</script>\n"),
+              R"(console.error("JSON error: bad \"'</script>\n"))");
 }
 
 // A message that cannot be dispatched but whose callbacks can be read is
@@ -132,9 +140,10 @@ TEST(FallbackMessage, AnUnreadableMessageIsRefusedWhenItsCallbacksCanBeRead) {
 // Names that only the transport or the engine sets on the scheme are not
 // taken from a page's options.
 TEST(FallbackMessage, TransportHeadersAreNotTakenFromTheOptions) {
-    auto invocation = parse_fallback_message(message_with(
-        R"({"headers":{"Origin":"https://murmurlet.app","vireo-invoke-key":"key","Vireo-Callback":"1",)"
-        R"("VIREO-ERROR":"2","content-type":"application/json","Vireo-Channel-Id":"4","X-Note":"n"}})"));
+    auto invocation = parse_fallback_message(
+        message_with(R"({"headers":{"Origin":"https://murmurlet.app","vireo-invoke-key":"key",)"
+                     R"("Vireo-Callback":"1","VIREO-ERROR":"2","content-type":"application/json",)"
+                     R"("Vireo-Channel-Id":"4","X-Note":"n"}})"));
     ASSERT_TRUE(invocation) << invocation.error().message;
     const std::vector<std::pair<std::string, std::string>> kept = {{"Vireo-Channel-Id", "4"},
                                                                    {"X-Note", "n"}};
@@ -144,7 +153,8 @@ TEST(FallbackMessage, TransportHeadersAreNotTakenFromTheOptions) {
 }
 
 TEST(FallbackMessage, SenderAndWebView) {
-    auto dispatched = handle_fallback_message(message_with(""), "https://murmurlet.app", WebViewState::alive);
+    auto dispatched =
+        handle_fallback_message(message_with(""), "https://murmurlet.app", WebViewState::alive);
     ASSERT_TRUE(std::holds_alternative<Invocation>(dispatched));
     EXPECT_EQ(std::get<Invocation>(dispatched).origin.origin(), "https://murmurlet.app");
 
@@ -172,8 +182,10 @@ TEST(FallbackResponder, AnswersThroughCallbackScripts) {
         return {};
     };
     const std::string origin = "https://murmurlet.app";
-    make_fallback_responder(evaluate, "main", origin, 11, 12).respond(Response::ok_json_text(R"({"a":1})"));
-    make_fallback_responder(evaluate, "main", origin, 11, 12).respond(Response::ok_bytes({0, 7, 255}));
+    make_fallback_responder(evaluate, "main", origin, 11, 12)
+        .respond(Response::ok_json_text(R"({"a":1})"));
+    make_fallback_responder(evaluate, "main", origin, 11, 12)
+        .respond(Response::ok_bytes({0, 7, 255}));
     make_fallback_responder(evaluate, "main", origin, 11, 12)
         .respond(Response::error_message("Command x not found"));
 
@@ -181,7 +193,8 @@ TEST(FallbackResponder, AnswersThroughCallbackScripts) {
     EXPECT_EQ(evaluated[0].first, "main");
     EXPECT_EQ(evaluated[0].second, R"(window.__VIREO_INTERNALS__.runCallback(11, {"a":1}))");
     EXPECT_EQ(evaluated[1].second, "window.__VIREO_INTERNALS__.runCallback(11, [0,7,255])");
-    EXPECT_EQ(evaluated[2].second, R"(window.__VIREO_INTERNALS__.runCallback(12, "Command x not found"))");
+    EXPECT_EQ(evaluated[2].second,
+              R"(window.__VIREO_INTERNALS__.runCallback(12, "Command x not found"))");
 
     // Large answers take the same route as on every callback script.
     const std::string big = "[" + std::string(10240, '1') + "]";

@@ -84,7 +84,8 @@ TEST(IpcRequestParse, EachFaultHasItsText) {
     for (const auto& c : cases) {
         IpcRequest request = valid_request();
         set_header(request, c.header, c.value);
-        EXPECT_EQ(parse_error(std::move(request)), c.expected) << c.header << ": " << c.value.value_or("<none>");
+        EXPECT_EQ(parse_error(std::move(request)), c.expected)
+            << c.header << ": " << c.value.value_or("<none>");
     }
 }
 
@@ -118,7 +119,8 @@ TEST(IpcRequestParse, StopsAtTheFirstFailureInOrder) {
         set_header(request, fixes[i].first, fixes[i].second);
     }
     // Last comes the body.
-    EXPECT_EQ(parse_error(request).rfind("parse error at line 1, column 2", 0), 0u) << parse_error(request);
+    EXPECT_EQ(parse_error(request).rfind("parse error at line 1, column 2", 0), 0u)
+        << parse_error(request);
 }
 
 TEST(IpcRequestParse, ReadsAValidRequest) {
@@ -181,7 +183,8 @@ TEST(IpcRequestParse, JsonBodyNestingIsLimited) {
     EXPECT_TRUE(parse_body(quoted)) << quoted;
     auto too_deep = parse_body("{\"a\":\n" + std::string(128, '[') + std::string(128, ']') + "}");
     ASSERT_FALSE(too_deep);
-    EXPECT_EQ(too_deep.error().message, "parse error at line 2, column 128: nesting deeper than 128 levels");
+    EXPECT_EQ(too_deep.error().message,
+              "parse error at line 2, column 128: nesting deeper than 128 levels");
 }
 
 TEST(IpcRequestParse, CommandKeyIsPercentDecodedLossily) {
@@ -265,23 +268,30 @@ TEST(IpcAnswers, ResponsesBecome200WithTheirKind) {
         Bytes body;
     };
     const Case cases[] = {
-        {Response::ok(Json({{"w", 380}})), "application/json", "ok", Bytes{'{', '"', 'w', '"', ':', '3', '8', '0', '}'}},
+        {Response::ok(Json({{"w", 380}})), "application/json", "ok",
+         Bytes{'{', '"', 'w', '"', ':', '3', '8', '0', '}'}},
         {Response::ok_bytes({0, 1, 255}), "application/octet-stream", "ok", Bytes{0, 1, 255}},
         {Response::error_message("no"), "application/json", "error", Bytes{'"', 'n', 'o', '"'}},
     };
     // Text that is not UTF-8 inside a value does not fail the answer.
-    EXPECT_EQ(answer_for(Response::ok(Json("a\xff" "b"))).body_text(), "\"a\xef\xbf\xbd" "b\"");
+    EXPECT_EQ(answer_for(Response::ok(Json("a\xff"
+                                           "b")))
+                  .body_text(),
+              "\"a\xef\xbf\xbd"
+              "b\"");
     for (const auto& c : cases) {
         HttpAnswer answer = answer_for(c.response);
         EXPECT_EQ(answer.status, 200);
-        EXPECT_EQ(answer.headers, cors({{"Content-Type", c.content_type}, {"Vireo-Response", c.kind}}));
+        EXPECT_EQ(answer.headers,
+                  cors({{"Content-Type", c.content_type}, {"Vireo-Response", c.kind}}));
         EXPECT_EQ(answer.body, c.body);
     }
 }
 
 TEST(IpcAnswers, ResponderAnswersOnce) {
     std::vector<HttpAnswer> sent;
-    Responder responder = make_ipc_responder([&](HttpAnswer answer) { sent.push_back(std::move(answer)); });
+    Responder responder =
+        make_ipc_responder([&](HttpAnswer answer) { sent.push_back(std::move(answer)); });
     responder.respond(Response::ok(nullptr));
     responder.respond(Response::error_message("late"));
     ASSERT_EQ(sent.size(), 1u);
@@ -327,7 +337,8 @@ TEST(IpcBody, ReadsUpToTheLimitAndNoFurther) {
         SCOPED_TRACE(std::to_string(c.size) + " of " + std::to_string(c.limit));
         PiecewiseBody source;
         source.piece = c.piece;
-        for (std::size_t i = 0; i < c.size; ++i) source.data.push_back(static_cast<std::uint8_t>(i * 7));
+        for (std::size_t i = 0; i < c.size; ++i)
+            source.data.push_back(static_cast<std::uint8_t>(i * 7));
         Bytes body{1, 2, 3};
         EXPECT_EQ(read_body(source.reader(), c.limit, body), c.outcome);
         if (c.outcome == BodyRead::complete) {
@@ -361,11 +372,12 @@ TEST(IpcBody, TheKeyIsComparedBeforeTheBodyIsRead) {
     } cases[] = {
         {"the-invoke-key", "application/json", R"({"a":1})", 100, std::nullopt, ""},
         {"the-invoke-key", "application/json", "{", 100, 500,
-         "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; "
-         "expected string literal"},
+         "parse error at line 1, column 2: syntax error while parsing object key - unexpected end "
+         "of input; expected string literal"},
         {"the-invoke-key", "application/json", std::string(101, ' '), 100, 413,
          "request body is larger than 100 bytes"},
-        {"the-invoke-key", "text/xml", "<a/>", 100, 500, "content type text/xml is not implemented"},
+        {"the-invoke-key", "text/xml", "<a/>", 100, 500,
+         "content type text/xml is not implemented"},
         // A wrong key: dropped, even where the right key would get a parse
         // failure or the size refusal.
         {"another-key", "application/json", R"({"a":1})", 100, -1, ""},
@@ -405,7 +417,8 @@ TEST(IpcBody, HeaderFaultsAreAnsweredBeforeTheKeyIsCompared) {
     set_header(request, "Vireo-Callback", "12a");
     auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "another-key");
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
-    EXPECT_EQ(std::get<HttpAnswer>(outcome).body_text(), "Vireo callback header value must be a numeric string");
+    EXPECT_EQ(std::get<HttpAnswer>(outcome).body_text(),
+              "Vireo callback header value must be a numeric string");
 }
 
 TEST(IpcBody, TheLimitTakesATenMebibyteEcho) {

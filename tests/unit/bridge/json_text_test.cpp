@@ -26,9 +26,11 @@ TEST(IsJsonText, AgreesWithTheReader) {
         {"123456789012345678901234567890", true},  // beyond 64 bits
         {"-9223372036854775809", true},
         {"18446744073709551616", true},
-        {"\xEF\xBB\xBF" "1", true},  // a leading byte order mark is skipped
-        {"1\xEF\xBB\xBF", false},     // anywhere else it is not JSON
-        {"1e400", false},  // out of range for the reader too
+        {"\xEF\xBB\xBF"
+         "1",
+         true},                    // a leading byte order mark is skipped
+        {"1\xEF\xBB\xBF", false},  // anywhere else it is not JSON
+        {"1e400", false},          // out of range for the reader too
         {deep_ok, true},
         {deep_bad, false},
         {"", false},
@@ -49,7 +51,8 @@ TEST(IsJsonText, AgreesWithTheReader) {
         {std::string("\"a\0b\"", 5), false},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(nlohmann::json::accept(c.text), c.json) << "reader disagrees with the table: " << c.text;
+        ASSERT_EQ(nlohmann::json::accept(c.text), c.json)
+            << "reader disagrees with the table: " << c.text;
         EXPECT_EQ(is_json_text(c.text), c.json) << c.text;
     }
 }
@@ -58,7 +61,8 @@ TEST(IsJsonText, AgreesWithTheReader) {
 // comes before; a text with a NUL anywhere is never JSON.
 TEST(IsJsonText, RefusesEveryTextWithANulByte) {
     using namespace std::string_literals;
-    for (const std::string& text : {"1\0"s, "[1]\0"s, "1\0); alert(1)"s, "12345678901234\n\0\0\x39\x30"s}) {
+    for (const std::string& text :
+         {"1\0"s, "[1]\0"s, "1\0); alert(1)"s, "12345678901234\n\0\0\x39\x30"s}) {
         EXPECT_TRUE(nlohmann::json::accept(text)) << "the reader no longer stops at NUL";
         EXPECT_FALSE(is_json_text(text));
     }

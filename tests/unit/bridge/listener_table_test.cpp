@@ -91,8 +91,9 @@ TEST(ListenerTable, IdsWrapAtTwoToTheThirtyTwo) {
     EXPECT_EQ(listen(table, pages, "main", "e"), 4294967294u);
     EXPECT_EQ(listen(table, pages, "main", "e"), 4294967295u);
     EXPECT_EQ(listen(table, pages, "main", "e"), 0u);
-    EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {0, 4294967294u, 4294967295u}, std::string(kLocal)}}));
+    EXPECT_EQ(
+        table.deliveries("e", EventFilter::everyone()),
+        (std::vector<Delivery>{{"main", {0, 4294967294u, 4294967295u}, std::string(kLocal)}}));
 }
 
 TEST(ListenerTable, ConcurrentListensGetDistinctIdsAndAreAllRecorded) {
@@ -233,11 +234,13 @@ TEST(ListenerTable, UnlistenRemovesTheIdUnderItsEventInEveryWebView) {
     table.unlisten("f", a);    // another event: nothing
     table.unlisten("e", 999);  // unknown id: nothing
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {a, b}, std::string(kLocal)}, {"other", {d}, std::string(kLocal)}}));
+              (std::vector<Delivery>{{"main", {a, b}, std::string(kLocal)},
+                                     {"other", {d}, std::string(kLocal)}}));
 
     table.unlisten("e", a);
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
-              (std::vector<Delivery>{{"main", {b}, std::string(kLocal)}, {"other", {d}, std::string(kLocal)}}));
+              (std::vector<Delivery>{{"main", {b}, std::string(kLocal)},
+                                     {"other", {d}, std::string(kLocal)}}));
 
     // The last listener of an event in a web view takes the web view's
     // entry with it: no more emit scripts there.

@@ -75,7 +75,9 @@ const char* const kValues[] = {
     // line breaks between tokens, short (literal) and long (JSON.parse)
     "{\n\"a\":\r\n[1,\n2]\r}",
     // strings holding the two separators, </script>, NUL, apostrophes
-    "{\"s\":\"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\",\"t\":\"</script><script>x\",\"n\":\"\\u0000'\\\\\"}",
+    "{\"s\":\"a\xE2\x80\xA8"
+    "b\xE2\x80\xA9"
+    "c\",\"t\":\"</script><script>x\",\"n\":\"\\u0000'\\\\\"}",
     "[\"\xE2\x80\xA8\",\"it's\",\"\\n\\r\"]",
     // a member named __proto__, plainly and spelt with escapes, at the top
     // and nested

@@ -17,8 +17,9 @@ namespace vireo::bridge {
 namespace {
 
 std::string source_of(std::string_view name) {
-    std::ifstream file(std::string(VIREO_SOURCE_DIR) + "/src/vireo/bridge/scripts/" + std::string(name) + ".js",
-                       std::ios::binary);
+    std::ifstream file(
+        std::string(VIREO_SOURCE_DIR) + "/src/vireo/bridge/scripts/" + std::string(name) + ".js",
+        std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -51,8 +52,13 @@ nlohmann::json first_json_parse(const std::string& script) {
         if (c == '\\') {
             // The escapes the shell writes, read as the engine reads them.
             static const std::pair<std::string_view, std::string_view> escapes[] = {
-                {"\\\\", "\\"}, {"\\'", "'"}, {"\\n", "\n"}, {"\\r", "\r"},
-                {"\\x00", std::string_view("\0", 1)}, {"\\u2028", "\u2028"}, {"\\u2029", "\u2029"}};
+                {"\\\\", "\\"},
+                {"\\'", "'"},
+                {"\\n", "\n"},
+                {"\\r", "\r"},
+                {"\\x00", std::string_view("\0", 1)},
+                {"\\u2028", "\u2028"},
+                {"\\u2029", "\u2029"}};
             const std::string_view rest = std::string_view(script).substr(pos);
             bool known = false;
             for (const auto& [escape, meaning] : escapes) {
@@ -72,9 +78,9 @@ nlohmann::json first_json_parse(const std::string& script) {
 }
 
 TEST(InitializationScripts, EveryPageScriptIsEmbeddedUnchanged) {
-    const char* required[] = {"presence", "transport", "metadata", "freeze_prototype", "pattern",
-                              "ipc",      "core",      "event_dispatch", "path", "event",
-                              "window",   "webview",   "zoom"};
+    const char* required[] = {
+        "presence",       "transport", "metadata", "freeze_prototype", "pattern", "ipc", "core",
+        "event_dispatch", "path",      "event",    "window",           "webview", "zoom"};
     for (const char* name : required) {
         auto embedded = embedded::find(name);
         ASSERT_TRUE(embedded) << name;
@@ -93,11 +99,13 @@ TEST(InitializationScripts, InstallationOrder) {
 
             std::string combined = "(function () {\n";
             if (freeze == FreezePrototype::on) combined += fill("freeze_prototype");
-            for (const char* part : {"pattern", "ipc", "core", "event_dispatch"}) combined += fill(part);
+            for (const char* part : {"pattern", "ipc", "core", "event_dispatch"})
+                combined += fill(part);
             combined += "})();\n";
 
-            std::vector<std::string> expected = {fill("presence"), fill("transport"), fill("metadata"), combined,
-                                                 fill("path"),     fill("event"),     fill("window"),   fill("webview")};
+            std::vector<std::string> expected = {
+                fill("presence"), fill("transport"), fill("metadata"), combined,
+                fill("path"),     fill("event"),     fill("window"),   fill("webview")};
             if (zoom == ZoomHotkeys::on) expected.push_back(fill("zoom"));
             EXPECT_EQ(initialization_scripts(options), expected);
         }
@@ -105,7 +113,8 @@ TEST(InitializationScripts, InstallationOrder) {
 }
 
 TEST(InitializationScripts, EveryTemplateTokenIsReplaced) {
-    for (const std::string& script : initialization_scripts(options_with(FreezePrototype::on, ZoomHotkeys::on))) {
+    for (const std::string& script :
+         initialization_scripts(options_with(FreezePrototype::on, ZoomHotkeys::on))) {
         EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos) << script;
     }
 }
@@ -119,7 +128,8 @@ TEST(InitializationScripts, ValuesArriveAsJsonWhateverTheyHold) {
 
     const std::string& metadata = scripts[2];
     EXPECT_EQ(first_json_parse(metadata), options.window_label);
-    EXPECT_EQ(first_json_parse(metadata.substr(metadata.find("JSON.parse(") + 1)), options.webview_label);
+    EXPECT_EQ(first_json_parse(metadata.substr(metadata.find("JSON.parse(") + 1)),
+              options.webview_label);
     EXPECT_EQ(first_json_parse(scripts[1]), options.invoke_key);
     EXPECT_EQ(first_json_parse(scripts[3]), nlohmann::json({{"pattern", "brownfield"}}));
     const std::string& path = scripts[4];
@@ -130,8 +140,9 @@ TEST(InitializationScripts, ValuesArriveAsJsonWhateverTheyHold) {
 
 TEST(FillTemplate, ReplacesKnownTokensOnly) {
     const std::map<std::string, std::string, std::less<>> values = {{"a", "1"}, {"b_c", R"("x'")"}};
-    EXPECT_EQ(fill_template("f(__TEMPLATE_a__,__TEMPLATE_b_c__) __TEMPLATE_zz__ __TEMPLATE_", values),
-              R"(f(JSON.parse('1'),JSON.parse('"x\'"')) __TEMPLATE_zz__ __TEMPLATE_)");
+    EXPECT_EQ(
+        fill_template("f(__TEMPLATE_a__,__TEMPLATE_b_c__) __TEMPLATE_zz__ __TEMPLATE_", values),
+        R"(f(JSON.parse('1'),JSON.parse('"x\'"')) __TEMPLATE_zz__ __TEMPLATE_)");
 }
 
 }  // namespace

@@ -160,14 +160,14 @@ TEST(CloseRule, TheListenerMayBeInAnyWebViewAndGoesWithUnlisten) {
     ListenerTable table;
     EXPECT_FALSE(close_is_held(table, "main"));
     // Another event, or an application listener, holds nothing.
-    ASSERT_TRUE(table.listen("main", kLocal, name("vireo://destroyed"), EventTarget::window("main"), 1,
-                             accept_all()));
+    ASSERT_TRUE(table.listen("main", kLocal, name("vireo://destroyed"), EventTarget::window("main"),
+                             1, accept_all()));
     table.listen_app(name("vireo://close-requested"), EventTarget::window("main"),
                      [](const AppEvent&) {});
     EXPECT_FALSE(close_is_held(table, "main"));
 
-    auto id = table.listen("other", kLocal, name("vireo://close-requested"), EventTarget::window("main"), 1,
-                           accept_all());
+    auto id = table.listen("other", kLocal, name("vireo://close-requested"),
+                           EventTarget::window("main"), 1, accept_all());
     ASSERT_TRUE(id);
     EXPECT_TRUE(close_is_held(table, "main"));
     EXPECT_FALSE(close_is_held(table, "other"));

@@ -30,9 +30,13 @@ struct PageAnswer {
     std::string body;
     bool operator==(const PageAnswer&) const = default;
 };
-inline std::ostream& operator<<(std::ostream& out, const PageAnswer& a) { return out << a.kind << " " << a.body; }
+inline std::ostream& operator<<(std::ostream& out, const PageAnswer& a) {
+    return out << a.kind << " " << a.body;
+}
 
-inline PageAnswer failure(std::string_view text) { return {"error", Json(std::string(text)).dump()}; }
+inline PageAnswer failure(std::string_view text) {
+    return {"error", Json(std::string(text)).dump()};
+}
 inline PageAnswer success(std::string json_text) { return {"ok", std::move(json_text)}; }
 
 inline Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect work, double scale) {
@@ -42,7 +46,8 @@ inline Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect wor
 // The capsule application on a headless screen of `scale`, started as the
 // builder starts it: the default menu, then the built-in groups.
 struct Harness {
-    explicit Harness(double scale, std::vector<Monitor> monitors = {}, std::string app_name = "murmurlet") {
+    explicit Harness(double scale, std::vector<Monitor> monitors = {},
+                     std::string app_name = "murmurlet") {
         auto owned = std::make_unique<HeadlessPlatform>();
         platform = owned.get();
         if (monitors.empty()) {
@@ -55,7 +60,8 @@ struct Harness {
         auto context = murmurlet::config::build_context();
         if (!context) throw std::runtime_error(context.error().message);
         origin = config::base_url(context->config.build).origin();
-        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(), std::string(kKey),
+        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(),
+                                           std::string(kKey),
                                            [](shell::App&, bridge::Invocation&) { return false; });
         if (!app->install_default_menu()) throw std::runtime_error("no default menu");
         register_builtin_groups(*app);
@@ -64,7 +70,8 @@ struct Harness {
 
     HeadlessWindow& window() { return *platform->windows().front(); }
 
-    std::future<PageAnswer> send(std::string key, std::vector<std::uint8_t> body, std::string type) {
+    std::future<PageAnswer> send(std::string key, std::vector<std::uint8_t> body,
+                                 std::string type) {
         auto promise = std::make_shared<std::promise<PageAnswer>>();
         auto future = promise->get_future();
         platform::SchemeRequest request;
@@ -77,13 +84,14 @@ struct Harness {
                            {"Vireo-Error", "2"},
                            {"Vireo-Invoke-Key", std::string(kKey)}};
         request.body = std::move(body);
-        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
-            PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
-        });
+        app->on_ipc_request(
+            "main", std::move(request), [promise](platform::SchemeResponse response) {
+                PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
+                for (const auto& [name, value] : response.headers) {
+                    if (name == "Vireo-Response") answer.kind = value;
+                }
+                promise->set_value(std::move(answer));
+            });
         return future;
     }
 
@@ -103,7 +111,9 @@ struct Harness {
         return answer_of(send("plugin:" + std::string(group) + "|" + std::string(command),
                               {body.begin(), body.end()}, "application/json"));
     }
-    PageAnswer window_call(std::string_view command, std::string body = "{}") { return call("window", command, body); }
+    PageAnswer window_call(std::string_view command, std::string body = "{}") {
+        return call("window", command, body);
+    }
 
     HeadlessPlatform* platform;
     std::string origin;

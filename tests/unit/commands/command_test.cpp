@@ -64,13 +64,15 @@ struct Harness {
                            {"Vireo-Error", "2"},
                            {"Vireo-Invoke-Key", std::string(kKey)}};
         request.body.assign(body.begin(), body.end());
-        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
-            Answer answer{response.status, {}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
-        });
+        app->on_ipc_request(
+            "main", std::move(request), [promise](platform::SchemeResponse response) {
+                Answer answer{
+                    response.status, {}, std::string(response.body.begin(), response.body.end())};
+                for (const auto& [name, value] : response.headers) {
+                    if (name == "Vireo-Response") answer.kind = value;
+                }
+                promise->set_value(std::move(answer));
+            });
         return future;
     }
 
@@ -93,7 +95,9 @@ struct Harness {
     std::unique_ptr<shell::App> app;
 };
 
-Answer failure(std::string_view text) { return {200, "error", bridge::Json(std::string(text)).dump()}; }
+Answer failure(std::string_view text) {
+    return {200, "error", bridge::Json(std::string(text)).dump()};
+}
 Answer success(const bridge::Json& value) { return {200, "ok", value.dump()}; }
 
 bool operator==(const Answer& a, const Answer& b) {
@@ -111,9 +115,7 @@ Outcome add(Call& call) {
     return Json(*a + b->value_or(0));
 }
 
-Table arithmetic() {
-    return {{"add", RunsOn::main, add}, {"add_later", RunsOn::worker, add}};
-}
+Table arithmetic() { return {{"add", RunsOn::main, add}, {"add_later", RunsOn::worker, add}}; }
 
 TEST(CommandLayer, LooksUpByWholeNameAndReadsArgumentsNamingTheCommand) {
     Harness h(arithmetic());
@@ -127,13 +129,16 @@ TEST(CommandLayer, LooksUpByWholeNameAndReadsArgumentsNamingTheCommand) {
         {"add_later", R"({"a":2,"b":3})", success(5)},
         {"Add", R"({"a":1})", failure("Command Add not found")},
         {"add2", R"({"a":1})", failure("Command add2 not found")},
-        {"add", R"({})", failure("invalid args `a` for command `add`: command add missing required key a")},
+        {"add", R"({})",
+         failure("invalid args `a` for command `add`: command add missing required key a")},
         {"add_later", R"({"a":"x"})",
-         failure("invalid args `a` for command `add_later`: invalid type: string \"x\", expected i32")},
+         failure(
+             "invalid args `a` for command `add_later`: invalid type: string \"x\", expected i32")},
         {"add", R"({"a":1,"b":true})",
          failure("invalid args `b` for command `add`: invalid type: boolean `true`, expected i32")},
     };
-    for (const auto& c : cases) EXPECT_EQ(h.call(c.command, c.body), c.expected) << c.command << " " << c.body;
+    for (const auto& c : cases)
+        EXPECT_EQ(h.call(c.command, c.body), c.expected) << c.command << " " << c.body;
 }
 
 TEST(CommandLayer, ABytesPayloadIsAnArgumentFailureOfTheCommand) {
@@ -154,21 +159,25 @@ TEST(CommandLayer, ABytesPayloadIsAnArgumentFailureOfTheCommand) {
         body.set_value(std::string(response.body.begin(), response.body.end()));
     });
     auto text = body.get_future();
-    for (int i = 0; i < 500 && text.wait_for(10ms) != std::future_status::ready; ++i) h.platform->run_pending();
+    for (int i = 0; i < 500 && text.wait_for(10ms) != std::future_status::ready; ++i)
+        h.platform->run_pending();
     ASSERT_EQ(text.wait_for(0ms), std::future_status::ready);
-    EXPECT_EQ(text.get(), bridge::Json("invalid args `a` for command `add_later`: command add_later expected a "
-                                       "value for key a but the IPC call used a bytes payload")
-                              .dump());
+    EXPECT_EQ(text.get(),
+              bridge::Json("invalid args `a` for command `add_later`: command add_later expected a "
+                           "value for key a but the IPC call used a bytes payload")
+                  .dump());
 }
 
 TEST(CommandLayer, ACallWhoseAnswerIsDroppedIsAnsweredWithAFailure) {
     Harness h({
-        {"forget", RunsOn::main, [](Call& call) -> Outcome {
+        {"forget", RunsOn::main,
+         [](Call& call) -> Outcome {
              static_cast<void>(call.later());  // taken, then let go
              return Later{};
          }},
         {"forget_later", RunsOn::worker, [](Call&) -> Outcome { return Later{}; }},
-        {"answer_later", RunsOn::main, [](Call& call) -> Outcome {
+        {"answer_later", RunsOn::main,
+         [](Call& call) -> Outcome {
              // Answered from another thread after the command returned.
              std::thread([answer = call.later()] { answer.ok(Json("late")); }).detach();
              return Later{};
@@ -181,8 +190,10 @@ TEST(CommandLayer, ACallWhoseAnswerIsDroppedIsAnsweredWithAFailure) {
 
 TEST(CommandLayer, AThrowingCommandIsAnsweredWithItsFailureAndTheApplicationLivesOn) {
     Harness h({
-        {"throw_main", RunsOn::main, [](Call&) -> Outcome { throw std::runtime_error("main broke"); }},
-        {"throw_worker", RunsOn::worker, [](Call&) -> Outcome { throw std::runtime_error("worker broke"); }},
+        {"throw_main", RunsOn::main,
+         [](Call&) -> Outcome { throw std::runtime_error("main broke"); }},
+        {"throw_worker", RunsOn::worker,
+         [](Call&) -> Outcome { throw std::runtime_error("worker broke"); }},
         {"throw_odd", RunsOn::worker, [](Call&) -> Outcome { throw 42; }},
         {"ok", RunsOn::worker, [](Call&) -> Outcome { return Json("alive"); }},
     });
@@ -194,7 +205,8 @@ TEST(CommandLayer, AThrowingCommandIsAnsweredWithItsFailureAndTheApplicationLive
 
 TEST(CommandLayer, WorkerCommandsRunOffTheMainThreadAndAskItForWindows) {
     Harness h({
-        {"where", RunsOn::worker, [](Call& call) -> Outcome {
+        {"where", RunsOn::worker,
+         [](Call& call) -> Outcome {
              if (platform::on_main_thread()) return make_error("ran on the main thread");
              auto size = call.app().ask_window(call.webview_label(), [](shell::WindowEntry& entry) {
                  // Here it is the main thread again.
@@ -204,7 +216,8 @@ TEST(CommandLayer, WorkerCommandsRunOffTheMainThreadAndAskItForWindows) {
              if (!*size) return make_error("window not found");
              return Json(**size);
          }},
-        {"where_other", RunsOn::worker, [](Call& call) -> Outcome {
+        {"where_other", RunsOn::worker,
+         [](Call& call) -> Outcome {
              auto size = call.app().ask_window("other", [](shell::WindowEntry& entry) {
                  return entry.window->inner_size().width;
              });
@@ -221,14 +234,16 @@ TEST(CommandLayer, OnceTheLoopHasEndedWorkersGetTheRuntimeErrorTexts) {
     std::promise<void> loop_ended;
     Harness h({
         // Asks only after the loop has ended: the question cannot be sent.
-        {"ask_after_exit", RunsOn::worker, [&loop_ended](Call& call) -> Outcome {
+        {"ask_after_exit", RunsOn::worker,
+         [&loop_ended](Call& call) -> Outcome {
              loop_ended.get_future().wait();
              auto answer = call.app().ask_window("main", [](shell::WindowEntry&) { return 1; });
              if (!answer) return std::move(answer).error();
              return Json(nullptr);
          }},
         // Asks while the loop runs, but the loop ends before it answers.
-        {"ask_before_exit", RunsOn::worker, [](Call& call) -> Outcome {
+        {"ask_before_exit", RunsOn::worker,
+         [](Call& call) -> Outcome {
              auto answer = call.app().ask_window("main", [](shell::WindowEntry&) { return 1; });
              if (!answer) return std::move(answer).error();
              return Json(nullptr);
@@ -237,7 +252,8 @@ TEST(CommandLayer, OnceTheLoopHasEndedWorkersGetTheRuntimeErrorTexts) {
 
     // Answers leave through the main thread's responder; capture them directly.
     auto first = h.send("ask_before_exit");
-    for (int i = 0; i < 500 && h.platform->queued_main_tasks() == 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && h.platform->queued_main_tasks() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
     ASSERT_EQ(h.platform->queued_main_tasks(), 1u) << "the worker never asked";
     auto second = h.send("ask_after_exit");
     h.app->exit(0);

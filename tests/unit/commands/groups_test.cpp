@@ -22,82 +22,106 @@ struct Case {
 
 void run_cases(Harness& h, std::initializer_list<Case> cases) {
     for (const auto& c : cases) {
-        EXPECT_EQ(h.call(c.group, c.command, c.body), c.expected) << c.group << "|" << c.command << " " << c.body;
+        EXPECT_EQ(h.call(c.group, c.command, c.body), c.expected)
+            << c.group << "|" << c.command << " " << c.body;
     }
 }
 
 TEST(BuiltinGroups, AppAnswersTheProductsIdentity) {
     Harness h(1);
-    run_cases(h, {
-        {"app", "name", "{}", success(R"("Murmurlet")")},
-        {"app", "version", "{}", success(R"("1.0.0")")},
-        {"app", "identifier", "{}", success(R"("com.murmurlet.app")")},
-        {"app", "bundle_type", "{}", success(R"("app")")},
-        {"app", "vireo_version", "{}", success(R"("0.1.0")")},
-        {"app", "register_listener", "{}", failure("Command register_listener not found")},
-        {"app", "remove_listener", R"({"event":"x"})", failure("Command remove_listener not found")},
-        {"tray", "new", R"({"options":{}})", failure("plugin tray not found")},
-        {"tray", "set_title", "{}", failure("plugin tray not found")},
-    });
+    run_cases(
+        h, {
+               {"app", "name", "{}", success(R"("Murmurlet")")},
+               {"app", "version", "{}", success(R"("1.0.0")")},
+               {"app", "identifier", "{}", success(R"("com.murmurlet.app")")},
+               {"app", "bundle_type", "{}", success(R"("app")")},
+               {"app", "vireo_version", "{}", success(R"("0.1.0")")},
+               {"app", "register_listener", "{}", failure("Command register_listener not found")},
+               {"app", "remove_listener", R"({"event":"x"})",
+                failure("Command remove_listener not found")},
+               {"tray", "new", R"({"options":{}})", failure("plugin tray not found")},
+               {"tray", "set_title", "{}", failure("plugin tray not found")},
+           });
 }
 
 TEST(BuiltinGroups, PathOperationsAreTextOnly) {
     Harness h(1);
     const std::string resource = path::process_environment("com.murmurlet.app").resource;
     ASSERT_FALSE(resource.empty());
-    const std::string codes = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23";
-    run_cases(h, {
-        {"path", "resolve_directory", R"({"directory":11,"path":"../x"})", success(Json(resource + "/_up_/x").dump())},
-        {"path", "resolve_directory", R"({"directory":11,"path":"/etc/passwd"})",
-         success(Json(resource + "/_root_/etc/passwd").dump())},
-        {"path", "resolve_directory", R"({"directory":21,"path":"/etc"})", success(R"("/etc")")},
-        {"path", "resolve_directory", R"({"directory":0})",
-         failure("invalid args `directory` for command `resolve_directory`: invalid value: integer `0`, expected one of: " + codes)},
-        {"path", "resolve_directory", R"({"directory":24})",
-         failure("invalid args `directory` for command `resolve_directory`: invalid value: integer `24`, expected one of: " + codes)},
-        {"path", "resolve_directory", R"({})",
-         failure("invalid args `directory` for command `resolve_directory`: command resolve_directory missing required key directory")},
-        {"path", "normalize", R"({"path":"a/./b/../c/"})", success(R"("a/c/")")},
-        {"path", "normalize", R"({"path":"."})", success(R"(".")")},
-        {"path", "normalize", R"({"path":".."})", success(R"("..")")},
-        {"path", "normalize", R"({"path":1})",
-         failure("invalid args `path` for command `normalize`: invalid type: integer `1`, expected a string")},
-        {"path", "join", R"({"paths":["a","b/","../c"]})", success(R"("a/c")")},
-        {"path", "resolve", R"({"paths":["/a","b","/c","d"]})", success(R"("/c/d")")},
-        {"path", "dirname", R"({"path":"/tmp/a.txt"})", success(R"("/tmp")")},
-        {"path", "dirname", R"({"path":"/"})", failure("path does not have a parent")},
-        {"path", "extname", R"({"path":"/tmp/archive.tar.gz"})", success(R"("gz")")},
-        {"path", "extname", R"({"path":"/tmp/.profile"})", failure("path does not have an extension")},
-        {"path", "basename", R"({"path":"/tmp/file.txt","ext":".txt"})", success(R"("file")")},
-        {"path", "basename", R"({"path":"/tmp/file.txt","ext":"file.txt"})", success(R"("")")},
-        {"path", "basename", R"({"path":"/tmp/.."})", failure("path does not have a basename")},
-        {"path", "is_absolute", R"({"path":"/a"})", success("true")},
-        {"path", "is_absolute", R"({"path":"a"})", success("false")},
-    });
+    const std::string codes =
+        "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23";
+    run_cases(
+        h,
+        {
+            {"path", "resolve_directory", R"({"directory":11,"path":"../x"})",
+             success(Json(resource + "/_up_/x").dump())},
+            {"path", "resolve_directory", R"({"directory":11,"path":"/etc/passwd"})",
+             success(Json(resource + "/_root_/etc/passwd").dump())},
+            {"path", "resolve_directory", R"({"directory":21,"path":"/etc"})",
+             success(R"("/etc")")},
+            {"path", "resolve_directory", R"({"directory":0})",
+             failure("invalid args `directory` for command `resolve_directory`: invalid value: "
+                     "integer `0`, expected one of: " +
+                     codes)},
+            {"path", "resolve_directory", R"({"directory":24})",
+             failure("invalid args `directory` for command `resolve_directory`: invalid value: "
+                     "integer `24`, expected one of: " +
+                     codes)},
+            {"path", "resolve_directory", R"({})",
+             failure("invalid args `directory` for command `resolve_directory`: command "
+                     "resolve_directory missing required key directory")},
+            {"path", "normalize", R"({"path":"a/./b/../c/"})", success(R"("a/c/")")},
+            {"path", "normalize", R"({"path":"."})", success(R"(".")")},
+            {"path", "normalize", R"({"path":".."})", success(R"("..")")},
+            {"path", "normalize", R"({"path":1})",
+             failure("invalid args `path` for command `normalize`: invalid type: integer `1`, "
+                     "expected a string")},
+            {"path", "join", R"({"paths":["a","b/","../c"]})", success(R"("a/c")")},
+            {"path", "resolve", R"({"paths":["/a","b","/c","d"]})", success(R"("/c/d")")},
+            {"path", "dirname", R"({"path":"/tmp/a.txt"})", success(R"("/tmp")")},
+            {"path", "dirname", R"({"path":"/"})", failure("path does not have a parent")},
+            {"path", "extname", R"({"path":"/tmp/archive.tar.gz"})", success(R"("gz")")},
+            {"path", "extname", R"({"path":"/tmp/.profile"})",
+             failure("path does not have an extension")},
+            {"path", "basename", R"({"path":"/tmp/file.txt","ext":".txt"})", success(R"("file")")},
+            {"path", "basename", R"({"path":"/tmp/file.txt","ext":"file.txt"})", success(R"("")")},
+            {"path", "basename", R"({"path":"/tmp/.."})", failure("path does not have a basename")},
+            {"path", "is_absolute", R"({"path":"/a"})", success("true")},
+            {"path", "is_absolute", R"({"path":"a"})", success("false")},
+        });
 }
 
 TEST(BuiltinGroups, ImagesLiveInTheCallingWebViewsTableUntilClosed) {
     Harness h(1);
-    const PageAnswer created = h.call("image", "new", R"({"rgba":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16],"width":2,"height":2})");
+    const PageAnswer created =
+        h.call("image", "new",
+               R"({"rgba":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16],"width":2,"height":2})");
     ASSERT_EQ(created.kind, "ok") << created.body;
     const std::string rid = created.body;
-    run_cases(h, {
-        {"image", "size", R"({"rid":)" + rid + "}", success(R"({"width":2,"height":2})")},
-        {"image", "rgba", R"({"rid":)" + rid + "}", success("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]")},
-        {"resources", "close", R"({"rid":)" + rid + "}", success("null")},
-        {"image", "size", R"({"rid":)" + rid + "}", failure("The resource id " + rid + " is invalid.")},
-        {"resources", "close", R"({"rid":)" + rid + "}", failure("The resource id " + rid + " is invalid.")},
-        {"image", "from_bytes", R"({"bytes":[1]})",
-         failure("decoding an image from bytes is not available in this build of Vireo")},
-        {"image", "from_path", R"({"path":"/x.png"})",
-         failure("decoding an image from a path is not available in this build of Vireo")},
-        {"image", "new", R"({"rgba":[256],"width":1,"height":1})",
-         failure("invalid args `rgba` for command `new`: invalid value: integer `256`, expected u8")},
-    });
+    run_cases(
+        h, {
+               {"image", "size", R"({"rid":)" + rid + "}", success(R"({"width":2,"height":2})")},
+               {"image", "rgba", R"({"rid":)" + rid + "}",
+                success("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]")},
+               {"resources", "close", R"({"rid":)" + rid + "}", success("null")},
+               {"image", "size", R"({"rid":)" + rid + "}",
+                failure("The resource id " + rid + " is invalid.")},
+               {"resources", "close", R"({"rid":)" + rid + "}",
+                failure("The resource id " + rid + " is invalid.")},
+               {"image", "from_bytes", R"({"bytes":[1]})",
+                failure("decoding an image from bytes is not available in this build of Vireo")},
+               {"image", "from_path", R"({"path":"/x.png"})",
+                failure("decoding an image from a path is not available in this build of Vireo")},
+               {"image", "new", R"({"rgba":[256],"width":1,"height":1})",
+                failure("invalid args `rgba` for command `new`: invalid value: integer `256`, "
+                        "expected u8")},
+           });
     // A buffer shorter than its size says is refused, never read past.
-    const PageAnswer short_buffer = h.call("image", "new", R"({"rgba":[1,2,3],"width":1,"height":1})");
+    const PageAnswer short_buffer =
+        h.call("image", "new", R"({"rgba":[1,2,3],"width":1,"height":1})");
     EXPECT_EQ(short_buffer.kind, "error");
-    EXPECT_NE(short_buffer.body.find("invalid args `rgba` for command `new`"), std::string::npos) << short_buffer.body;
+    EXPECT_NE(short_buffer.body.find("invalid args `rgba` for command `new`"), std::string::npos)
+        << short_buffer.body;
 }
 
 TEST(BuiltinGroups, ResourcesCloseLooksInTheWindowsAndTheApplicationsTables) {
@@ -108,11 +132,13 @@ TEST(BuiltinGroups, ResourcesCloseLooksInTheWindowsAndTheApplicationsTables) {
     const auto in_app = tables.application().add(std::make_shared<Held>());
     ASSERT_TRUE(in_window.ok() && in_app.ok());
     run_cases(h, {
-        {"resources", "close", R"({"rid":)" + std::to_string(*in_window) + "}", success("null")},
-        {"resources", "close", R"({"rid":)" + std::to_string(*in_app) + "}", success("null")},
-        {"resources", "close", R"({"rid":)" + std::to_string(*in_app) + "}",
-         failure("The resource id " + std::to_string(*in_app) + " is invalid.")},
-    });
+                     {"resources", "close", R"({"rid":)" + std::to_string(*in_window) + "}",
+                      success("null")},
+                     {"resources", "close", R"({"rid":)" + std::to_string(*in_app) + "}",
+                      success("null")},
+                     {"resources", "close", R"({"rid":)" + std::to_string(*in_app) + "}",
+                      failure("The resource id " + std::to_string(*in_app) + " is invalid.")},
+                 });
     EXPECT_EQ(tables.window("main")->size(), 0u);
     EXPECT_EQ(tables.application().size(), 0u);
 }
@@ -152,8 +178,8 @@ TEST(BuiltinGroups, TablesAgreeWithTheManifestsAndTheGrants) {
         int granted = 0;
         for (const auto& command : commands) {
             const bool admitted = authority
-                                      .resolve_access(access::command_key(group.name, command), "main", "main",
-                                                      access::OriginKind::local())
+                                      .resolve_access(access::command_key(group.name, command),
+                                                      "main", "main", access::OriginKind::local())
                                       .has_value();
             if (!admitted) continue;
             ++granted;

@@ -7,11 +7,12 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <set>
 #include <string>
 
+#include "capsule_harness.hpp"
 #include "murmurlet/config/context.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/brand.hpp"
@@ -19,7 +20,6 @@
 #include "vireo/commands/groups.hpp"
 #include "vireo/commands/menu/menu_model.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
-#include "capsule_harness.hpp"
 
 namespace vireo::commands {
 namespace {
@@ -29,9 +29,13 @@ struct MenuHarness : Harness {
     explicit MenuHarness(double scale = 1, std::string app_name = "murmurlet")
         : Harness(scale, {}, std::move(app_name)) {}
 
-    const std::vector<std::string>& evaluated() { return platform->webviews().front()->evaluated(); }
+    const std::vector<std::string>& evaluated() {
+        return platform->webviews().front()->evaluated();
+    }
 
-    PageAnswer menu(std::string_view command, std::string body = "{}") { return call("menu", command, std::move(body)); }
+    PageAnswer menu(std::string_view command, std::string body = "{}") {
+        return call("menu", command, std::move(body));
+    }
 
     // The body of a successful call, parsed.
     Json ok(std::string_view command, std::string body) {
@@ -41,16 +45,17 @@ struct MenuHarness : Harness {
     }
 
     // `new` of `kind` with `options`; the new object's [rid, id].
-    Json make(std::string_view kind, Json options = Json::object(), std::optional<std::string> handler = {}) {
+    Json make(std::string_view kind, Json options = Json::object(),
+              std::optional<std::string> handler = {}) {
         Json body{{"kind", kind}, {"options", std::move(options)}};
         if (handler) body["handler"] = *handler;
         return ok("new", body.dump());
     }
 
     std::shared_ptr<menu::MenuItem> object(const Json& reference) {
-        return app->resources().webview("main")->get_as<menu::MenuItem>(reference[0].get<std::uint32_t>());
+        return app->resources().webview("main")->get_as<menu::MenuItem>(
+            reference[0].get<std::uint32_t>());
     }
-
 };
 
 std::string args_failure(std::string_view key, std::string_view command, std::string_view inner) {
@@ -59,7 +64,8 @@ std::string args_failure(std::string_view key, std::string_view command, std::st
 
 TEST(MenuCommands, NewAnswersResourceAndMenuIdsAndKeepsTheGivenId) {
     MenuHarness h;
-    const Json item = h.make("MenuItem", {{"id", "save"}, {"text", "&Save"}, {"accelerator", "CmdOrCtrl+S"}});
+    const Json item =
+        h.make("MenuItem", {{"id", "save"}, {"text", "&Save"}, {"accelerator", "CmdOrCtrl+S"}});
     ASSERT_TRUE(item.is_array());
     EXPECT_EQ(item.size(), 2u);
     EXPECT_EQ(item[1], "save");
@@ -81,15 +87,19 @@ TEST(MenuCommands, ItemPayloadsAreMatchedByShape) {
     const Json menu = h.make("Menu");
     const std::string rid = std::to_string(menu[0].get<int>());
     const Json items = Json::array({
-        {{"id", "sub"}, {"text", "&More"}, {"items", Json::array({{{"id", "deep"}, {"text", "Deep"}}})}},
+        {{"id", "sub"},
+         {"text", "&More"},
+         {"items", Json::array({{{"id", "deep"}, {"text", "Deep"}}})}},
         {{"item", "Copy"}},
-        {{"item", {{"About", {{"name", "Murmurlet"}, {"copyright", "none"}}}}}, {"text", "About it"}},
+        {{"item", {{"About", {{"name", "Murmurlet"}, {"copyright", "none"}}}}},
+         {"text", "About it"}},
         {{"id", "wrap"}, {"text", "Wrap"}, {"checked", true}},
         {{"id", "open"}, {"text", "Open"}, {"icon", "Folder"}},
         {{"id", "plain"}, {"text", "Plain"}, {"enabled", false}},
     });
-    EXPECT_EQ(h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + items.dump() + "}"),
-              success("null"));
+    EXPECT_EQ(
+        h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + items.dump() + "}"),
+        success("null"));
     const Json refs = h.ok("items", R"({"rid":)" + rid + R"(,"kind":"Menu"})");
     ASSERT_EQ(refs.size(), 6u);
     const char* kinds[] = {"Submenu", "Predefined", "Predefined", "Check", "Icon", "MenuItem"};
@@ -105,7 +115,8 @@ TEST(MenuCommands, ItemPayloadsAreMatchedByShape) {
     EXPECT_EQ(h.object(refs[4])->icon->icon_name, "folder");
     EXPECT_FALSE(h.object(refs[5])->enabled);
     // Items of a submenu payload are in it.
-    EXPECT_EQ(h.ok("items", R"({"rid":)" + refs[0][0].dump() + R"(,"kind":"Submenu"})")[0][1], "deep");
+    EXPECT_EQ(h.ok("items", R"({"rid":)" + refs[0][0].dump() + R"(,"kind":"Submenu"})")[0][1],
+              "deep");
 }
 
 TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
@@ -117,32 +128,38 @@ TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
         std::string message;
     };
     const Case cases[] = {
-        {R"([{"id":"x"}])", no_shape},                                 // no text
-        {R"([{"text":5}])", no_shape},                                 // text of the wrong type
-        {R"([{"text":"a","checked":"yes"}])", no_shape},               // a check item with no boolean
-        {R"([{"item":"Frobnicate"}])", no_shape},                      // no such standard item
-        {R"([{"text":"a","items":{}}])", no_shape},                    // items that are no list
-        {R"([{"text":"a","icon":"NoSuchIcon"}])", no_shape},           // an icon of no shape
-        {R"([{"text":"a","items":[],"icon":7}])", no_shape},           // a submenu whose icon is no name or image
+        {R"([{"id":"x"}])", no_shape},                        // no text
+        {R"([{"text":5}])", no_shape},                        // text of the wrong type
+        {R"([{"text":"a","checked":"yes"}])", no_shape},      // a check item with no boolean
+        {R"([{"item":"Frobnicate"}])", no_shape},             // no such standard item
+        {R"([{"text":"a","items":{}}])", no_shape},           // items that are no list
+        {R"([{"text":"a","icon":"NoSuchIcon"}])", no_shape},  // an icon of no shape
+        {R"([{"text":"a","items":[],"icon":7}])",
+         no_shape},  // a submenu whose icon is no name or image
         {R"([42])", no_shape},
         {R"([{"text":"a","accelerator":"Ctrl+Nope"}])",
          args_failure("items", "append", "invalid accelerator `Ctrl+Nope`: unknown key `Nope`")},
         {R"([[999999, "MenuItem"]])", "The resource id 999999 is invalid."},
         {R"([[)" + rid + R"(, "Menu"]])", std::string(menu::kUnexpectedKind)},
-        {R"("not a list")", args_failure("items", "append", "invalid type: string \"not a list\", expected a sequence")},
+        {R"("not a list")",
+         args_failure("items", "append",
+                      "invalid type: string \"not a list\", expected a sequence")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + c.items + "}"),
-                  failure(c.message))
+        EXPECT_EQ(
+            h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + c.items + "}"),
+            failure(c.message))
             << c.items;
     }
-    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + std::to_string(h.make("Icon", {{"text", "i"}})[0].get<int>()) +
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" +
+                                     std::to_string(h.make("Icon", {{"text", "i"}})[0].get<int>()) +
                                      R"(,"kind":"Icon","icon":"Nope"})"),
               failure(args_failure("icon", "set_icon", menu::kNoIconVariant)));
     EXPECT_EQ(h.menu("new", R"({"kind":"Widget","options":{}})"),
-              failure(args_failure("kind", "new",
-                                   "unknown variant `Widget`, expected one of `Menu`, `MenuItem`, `Predefined`, "
-                                   "`Submenu`, `Check`, `Icon`")));
+              failure(args_failure(
+                  "kind", "new",
+                  "unknown variant `Widget`, expected one of `Menu`, `MenuItem`, `Predefined`, "
+                  "`Submenu`, `Check`, `Icon`")));
 }
 
 TEST(MenuCommands, ImagesServeAsIcons) {
@@ -153,13 +170,17 @@ TEST(MenuCommands, ImagesServeAsIcons) {
     auto object = h.object(icon);
     ASSERT_TRUE(object->icon);
     EXPECT_EQ(object->icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":{"rgba":[9,9,9,9],"width":1,"height":1}})"),
-              success("null"));
+    EXPECT_EQ(
+        h.menu("set_icon", R"({"rid":)" + icon[0].dump() +
+                               R"(,"kind":"Icon","icon":{"rgba":[9,9,9,9],"width":1,"height":1}})"),
+        success("null"));
     EXPECT_EQ(object->icon->rgba, (std::vector<std::uint8_t>{9, 9, 9, 9}));
     // An id that holds a menu is no image.
-    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":)" + icon[0].dump() + "}"),
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":)" +
+                                     icon[0].dump() + "}"),
               failure("The resource id " + icon[0].dump() + " is invalid."));
-    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":null})"), success("null"));
+    EXPECT_EQ(h.menu("set_icon", R"({"rid":)" + icon[0].dump() + R"(,"kind":"Icon","icon":null})"),
+              success("null"));
     EXPECT_FALSE(object->icon);
 }
 
@@ -195,8 +216,9 @@ TEST(MenuCommands, EachItemCommandTakesItsKindsAndRefusesTheRest) {
     };
     for (const auto& command : commands) {
         for (const auto& [kind, ref] : objects) {
-            const PageAnswer answer = h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + kind +
-                                                           "\"" + command.extra + "}");
+            const PageAnswer answer =
+                h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + kind + "\"" +
+                                         command.extra + "}");
             if (command.accepted.count(kind)) {
                 EXPECT_EQ(answer.kind, "ok") << command.name << " " << kind << ": " << answer.body;
             } else {
@@ -204,8 +226,8 @@ TEST(MenuCommands, EachItemCommandTakesItsKindsAndRefusesTheRest) {
             }
             // The kind must name what the id holds.
             const std::string other = kind == "Icon" ? "Check" : "Icon";
-            EXPECT_EQ(h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + other + "\"" +
-                                               command.extra + "}"),
+            EXPECT_EQ(h.menu(command.name, R"({"rid":)" + ref[0].dump() + R"(,"kind":")" + other +
+                                               "\"" + command.extra + "}"),
                       failure("The resource id " + ref[0].dump() + " is invalid."))
                 << command.name << " " << kind << " as " << other;
         }
@@ -226,31 +248,38 @@ TEST(MenuCommands, QueriesAndSettersReadBackWhatWasSet) {
     EXPECT_EQ(h.menu("text", as_check + "}"), success(R"("Wrap lines")"));
     EXPECT_EQ(h.menu("is_enabled", as_check + "}"), success("true"));
     EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + rid + "}"), success("false"));
-    EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":"Shift+F2"})"), success("null"));
-    EXPECT_EQ(h.object(check)->accelerator, (platform::Accelerator{true, false, false, false, "F2"}));
+    EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":"Shift+F2"})"),
+              success("null"));
+    EXPECT_EQ(h.object(check)->accelerator,
+              (platform::Accelerator{true, false, false, false, "F2"}));
     EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":null})"), success("null"));
     EXPECT_FALSE(h.object(check)->accelerator);
     EXPECT_EQ(h.menu("set_accelerator", as_check + R"(,"accelerator":"Ctrl+Nope"})"),
               failure(args_failure("accelerator", "set_accelerator",
                                    "invalid accelerator `Ctrl+Nope`: unknown key `Nope`")));
     EXPECT_EQ(h.menu("set_enabled", as_check + R"(,"enabled":"yes"})"),
-              failure(args_failure("enabled", "set_enabled", "invalid type: string \"yes\", expected a boolean")));
+              failure(args_failure("enabled", "set_enabled",
+                                   "invalid type: string \"yes\", expected a boolean")));
 
     // A plain item is no check item.
     const Json plain = h.make("MenuItem", {{"text", "p"}});
     EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + plain[0].dump() + "}"),
               failure("The resource id " + plain[0].dump() + " is invalid."));
-    EXPECT_EQ(h.menu("is_checked", R"({"rid":4000000})"), failure("The resource id 4000000 is invalid."));
+    EXPECT_EQ(h.menu("is_checked", R"({"rid":4000000})"),
+              failure("The resource id 4000000 is invalid."));
 }
 
 TEST(MenuCommands, ContainersListGetInsertAndRemove) {
     MenuHarness h;
-    const Json sub = h.make("Submenu", {{"text", "S"}, {"items", Json::array({{{"id", "a"}, {"text", "A"}}})}});
+    const Json sub =
+        h.make("Submenu", {{"text", "S"}, {"items", Json::array({{{"id", "a"}, {"text", "A"}}})}});
     const std::string base = R"({"rid":)" + sub[0].dump() + R"(,"kind":"Submenu")";
     const Json b = h.make("MenuItem", {{"id", "b"}, {"text", "B"}});
     EXPECT_EQ(h.menu("append", base + R"(,"items":[{"id":"c","text":"C"}]})"), success("null"));
-    EXPECT_EQ(h.menu("prepend", base + R"(,"items":[[)" + b[0].dump() + R"(,"MenuItem"]]})"), success("null"));
-    EXPECT_EQ(h.menu("insert", base + R"(,"items":[{"id":"d","text":"D"}],"position":1})"), success("null"));
+    EXPECT_EQ(h.menu("prepend", base + R"(,"items":[[)" + b[0].dump() + R"(,"MenuItem"]]})"),
+              success("null"));
+    EXPECT_EQ(h.menu("insert", base + R"(,"items":[{"id":"d","text":"D"}],"position":1})"),
+              success("null"));
     auto ids = [&] {
         std::vector<std::string> out;
         for (const auto& ref : h.ok("items", base + "}")) out.push_back(ref[1]);
@@ -263,7 +292,8 @@ TEST(MenuCommands, ContainersListGetInsertAndRemove) {
     EXPECT_EQ(got[2], "MenuItem");
     EXPECT_EQ(h.menu("get", base + R"(,"id":"nobody"})"), success("null"));
 
-    EXPECT_EQ(h.menu("remove", base + R"(,"item":[)" + b[0].dump() + R"(,"MenuItem"]})"), success("null"));
+    EXPECT_EQ(h.menu("remove", base + R"(,"item":[)" + b[0].dump() + R"(,"MenuItem"]})"),
+              success("null"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"d", "a", "c"}));
     const Json removed = h.ok("remove_at", base + R"(,"position":1})");
     EXPECT_EQ(removed[1], "a");
@@ -271,7 +301,8 @@ TEST(MenuCommands, ContainersListGetInsertAndRemove) {
     EXPECT_EQ(h.menu("remove_at", base + R"(,"position":9})"), success("null"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c"}));
     // A menu cannot go inside itself.
-    EXPECT_EQ(h.menu("append", base + R"(,"items":[[)" + sub[0].dump() + R"(,"Submenu"]]})").kind, "error");
+    EXPECT_EQ(h.menu("append", base + R"(,"items":[[)" + sub[0].dump() + R"(,"Submenu"]]})").kind,
+              "error");
     // A reference of kind Menu in a container command is refused, not a crash.
     EXPECT_EQ(h.menu("remove", base + R"(,"item":[)" + sub[0].dump() + R"(,"Menu"]})"),
               failure(menu::kUnexpectedKind));
@@ -279,12 +310,13 @@ TEST(MenuCommands, ContainersListGetInsertAndRemove) {
 
 // The tree with the shell-made ids taken out, to compare two menus built alike.
 platform::MenuTree without_made_ids(platform::MenuTree tree) {
-    std::function<void(std::vector<platform::MenuEntry>&)> strip = [&](std::vector<platform::MenuEntry>& items) {
-        for (auto& item : items) {
-            if (item.id.starts_with("menu-")) item.id.clear();
-            strip(item.items);
-        }
-    };
+    std::function<void(std::vector<platform::MenuEntry>&)> strip =
+        [&](std::vector<platform::MenuEntry>& items) {
+            for (auto& item : items) {
+                if (item.id.starts_with("menu-")) item.id.clear();
+                strip(item.items);
+            }
+        };
     tree.id.clear();
     strip(tree.items);
     return tree;
@@ -316,11 +348,13 @@ TEST(MenuCommands, WindowsMenuRegistrationLeavesTheHelpMenu) {
     MenuHarness h;
     const auto help_before = h.app->menus().registered_help_menu();
     const Json sub = h.make("Submenu", {{"text", "Windows"}});
-    EXPECT_EQ(h.menu("set_as_windows_menu_for_nsapp", R"({"rid":)" + sub[0].dump() + "}"), success("null"));
+    EXPECT_EQ(h.menu("set_as_windows_menu_for_nsapp", R"({"rid":)" + sub[0].dump() + "}"),
+              success("null"));
     EXPECT_EQ(h.app->menus().registered_window_menu(), h.object(sub));
     EXPECT_EQ(h.app->menus().registered_help_menu(), help_before);
     const Json help = h.make("Submenu", {{"text", "Help"}});
-    EXPECT_EQ(h.menu("set_as_help_menu_for_nsapp", R"({"rid":)" + help[0].dump() + "}"), success("null"));
+    EXPECT_EQ(h.menu("set_as_help_menu_for_nsapp", R"({"rid":)" + help[0].dump() + "}"),
+              success("null"));
     EXPECT_EQ(h.app->menus().registered_help_menu(), h.object(help));
     EXPECT_EQ(h.app->menus().registered_window_menu(), h.object(sub));
     // Only a submenu registers.
@@ -333,9 +367,11 @@ TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
     MenuHarness h;
     const Json item = h.make("MenuItem", {{"id", "hello"}, {"text", "Hello"}}, "__CHANNEL__:77");
     const Json menu = h.make("Menu", {{"items", Json::array({Json::array({item[0], "MenuItem"}),
-                                                              {{"id", "quiet"}, {"text", "Quiet"}},
-                                                              {{"id", "wrap"}, {"text", "Wrap"}, {"checked", false},
-                                                               {"handler", "__CHANNEL__:78"}}})}});
+                                                             {{"id", "quiet"}, {"text", "Quiet"}},
+                                                             {{"id", "wrap"},
+                                                              {"text", "Wrap"},
+                                                              {"checked", false},
+                                                              {"handler", "__CHANNEL__:78"}}})}});
     const Json previous = h.ok("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}");
     // The start-up menu comes back as a new entry of the caller's table.
     ASSERT_EQ(previous.size(), 2u);
@@ -347,7 +383,8 @@ TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
     ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "hello", &h.window()));
     ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "quiet", &h.window()));
     h.platform->run_pending();
-    std::vector<std::string> sent(h.evaluated().begin() + static_cast<std::ptrdiff_t>(before), h.evaluated().end());
+    std::vector<std::string> sent(h.evaluated().begin() + static_cast<std::ptrdiff_t>(before),
+                                  h.evaluated().end());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], bridge::channel_message_script(77, R"("hello")", 0));
 
@@ -365,11 +402,14 @@ TEST(MenuCommands, ChangesReachTheInstalledMenuAndOutliveClose) {
     ASSERT_EQ(h.menu("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}").kind, "ok");
     const int installs = h.platform->app_menu_installs();
     const Json one = h.ok("get", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu","id":"one"})");
-    EXPECT_EQ(h.menu("set_text", R"({"rid":)" + one[0].dump() + R"(,"kind":"MenuItem","text":"Uno"})"), success("null"));
+    EXPECT_EQ(
+        h.menu("set_text", R"({"rid":)" + one[0].dump() + R"(,"kind":"MenuItem","text":"Uno"})"),
+        success("null"));
     EXPECT_EQ(h.platform->app_menu()->tree.items.at(0).text, "Uno");
     EXPECT_EQ(h.platform->app_menu_installs(), installs + 1);
     // A query changes nothing and rebuilds nothing.
-    EXPECT_EQ(h.menu("text", R"({"rid":)" + one[0].dump() + R"(,"kind":"MenuItem"})"), success(R"("Uno")"));
+    EXPECT_EQ(h.menu("text", R"({"rid":)" + one[0].dump() + R"(,"kind":"MenuItem"})"),
+              success(R"("Uno")"));
     EXPECT_EQ(h.platform->app_menu_installs(), installs + 1);
 
     // Closed in the page, the menu stays installed and keeps working.
@@ -388,11 +428,13 @@ TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {
     const auto* installed = h.platform->window_menu(h.window());
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->tree.id, first[1]);
-    const Json previous = h.ok("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"main"})");
+    const Json previous =
+        h.ok("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"main"})");
     EXPECT_EQ(previous[1], first[1]);
     EXPECT_EQ(h.platform->window_menu(h.window())->tree.id, second[1]);
-    EXPECT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"nowhere"})"),
-              failure("window not found"));
+    EXPECT_EQ(
+        h.menu("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"nowhere"})"),
+        failure("window not found"));
 }
 
 TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
@@ -411,7 +453,8 @@ TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
     EXPECT_EQ(popups[0].tree.items.at(0).id, "x");
     EXPECT_EQ(h.menu("popup", base + R"(,"window":"nowhere"})"), failure("window not found"));
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Sideways":{"x":1,"y":2}}})"),
-              failure(args_failure("at", "popup", "unknown variant `Sideways`, expected `Physical` or `Logical`")));
+              failure(args_failure(
+                  "at", "popup", "unknown variant `Sideways`, expected `Physical` or `Logical`")));
 }
 
 TEST(MenuCommands, AnOpenContextMenuShowsEachChangeUntilItCloses) {
@@ -477,10 +520,10 @@ TEST(MenuCommands, AWindowMenuBarChangesInPlaceAndItsItemsKeepReporting) {
     ASSERT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + menu[0].dump() + "}"), success("null"));
     const Json tools = h.ok("items", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu"})").at(0);
     ASSERT_EQ(tools[2], "Submenu");
-    const Json appended = h.ok(
-        "append",
-        R"({"rid":)" + tools[0].dump() +
-            R"(,"kind":"Submenu","items":[{"id":"more","text":"More","handler":"__CHANNEL__:42"}]})");
+    const Json appended =
+        h.ok("append", R"({"rid":)" + tools[0].dump() +
+                           R"(,"kind":"Submenu",)"
+                           R"("items":[{"id":"more","text":"More","handler":"__CHANNEL__:42"}]})");
     EXPECT_EQ(appended, nullptr);
     EXPECT_EQ(h.platform->window_menu_updates(), 1);
     const auto* installed = h.platform->window_menu(h.window());
@@ -537,7 +580,8 @@ TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
     {
         MenuHarness h;
         ASSERT_EQ(h.call("event", "listen",
-                         R"({"event":"vireo://close-requested","target":{"kind":"Window","label":"main"},"handler":9})")
+                         R"({"event":"vireo://close-requested",)"
+                         R"("target":{"kind":"Window","label":"main"},"handler":9})")
                       .kind,
                   "ok");
         ASSERT_TRUE(h.platform->press(ctrl_w, &h.window()));
@@ -576,14 +620,16 @@ TEST(MenuCommands, TablesAgreeWithTheManifestsAndTheGrants) {
     EXPECT_EQ(commands.size(), 22u);
     for (std::string_view row : table.names()) EXPECT_TRUE(commands.count(std::string(row))) << row;
     for (const auto& command : commands) {
-        EXPECT_TRUE(authority.resolve_access(access::command_key("menu", command), "main", "main",
-                                             access::OriginKind::local())
+        EXPECT_TRUE(authority
+                        .resolve_access(access::command_key("menu", command), "main", "main",
+                                        access::OriginKind::local())
                         .has_value())
             << command;
         EXPECT_NE(table.find(command), nullptr) << command;
     }
     // The Part's division between the main thread and the workers.
-    const std::set<std::string> async = {"create_default", "popup", "set_as_app_menu", "set_as_window_menu"};
+    const std::set<std::string> async = {"create_default", "popup", "set_as_app_menu",
+                                         "set_as_window_menu"};
     for (const auto& command : commands) {
         const Command* row = table.find(command);
         if (!row) continue;

@@ -98,10 +98,15 @@ TEST(Accelerators, UnknownKeysAndModifiersAreRefusedWithTheirName) {
 
 TEST(MenuTexts, MnemonicMarksAreDroppedAndDoubledOnesKept) {
     const std::pair<std::string, std::string> cases[] = {
-        {"C&lose Window", "Close Window"}, {"Select &All", "Select All"}, {"Salt && Pepper", "Salt & Pepper"},
-        {"&&&Edit", "&Edit"},              {"End&", "End"},               {"plain", "plain"},
+        {"C&lose Window", "Close Window"},
+        {"Select &All", "Select All"},
+        {"Salt && Pepper", "Salt & Pepper"},
+        {"&&&Edit", "&Edit"},
+        {"End&", "End"},
+        {"plain", "plain"},
     };
-    for (const auto& [stored, shown] : cases) EXPECT_EQ(platform::displayed_text(stored), shown) << stored;
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(platform::displayed_text(stored), shown) << stored;
 }
 
 struct Row {
@@ -114,7 +119,8 @@ Accelerator ctrl(std::string key, bool shift = false, bool alt = false) {
     return keys(std::move(key), shift, true, alt, false);
 }
 
-void expect_submenu(const MenuItem& submenu, const std::string& title, const std::vector<Row>& rows) {
+void expect_submenu(const MenuItem& submenu, const std::string& title,
+                    const std::vector<Row>& rows) {
     EXPECT_EQ(submenu.kind, Kind::submenu);
     EXPECT_EQ(submenu.text, title);
     EXPECT_TRUE(submenu.enabled);
@@ -152,7 +158,9 @@ TEST(DefaultMenu, SixSubmenusWithTheStandardItemsAndShortcuts) {
                     {"&Copy", ctrl("C"), A::copy},
                     {"&Paste", ctrl("V"), A::paste},
                     {"Select &All", ctrl("A"), A::select_all}});
-    expect_submenu(*menu->items[3], "View", {{"Toggle Full Screen", keys("F11", false, false, false, false), A::fullscreen}});
+    expect_submenu(
+        *menu->items[3], "View",
+        {{"Toggle Full Screen", keys("F11", false, false, false, false), A::fullscreen}});
     expect_submenu(*menu->items[4], "Window",
                    {{"&Minimize", ctrl("M"), A::minimize},
                     {"Zoom", std::nullopt, A::maximize},
@@ -181,7 +189,8 @@ TEST(DefaultMenu, WithoutAnApplicationNameTheItemsReadBare) {
 }
 
 TEST(NativeIcons, EveryNameMapsAndOthersDoNot) {
-    for (std::string_view name : {"Add", "Folder", "TrashFull", "UserGuest", "StatusAvailable", "LockLocked"}) {
+    for (std::string_view name :
+         {"Add", "Folder", "TrashFull", "UserGuest", "StatusAvailable", "LockLocked"}) {
         EXPECT_TRUE(freedesktop_icon_name(name).has_value()) << name;
     }
     EXPECT_EQ(freedesktop_icon_name("Add"), "list-add");

@@ -42,7 +42,8 @@ std::ostream& operator<<(std::ostream& out, const Delivery& d) {
 
 std::optional<Delivery> read_emit(const std::string& script) {
     static const std::regex shape(
-        R"(^\(function \(\) \{ const fn = window\['__internal_unstable_listeners_function_id__'\]; )"
+        R"(^\(function \(\) \{ )"
+        R"(const fn = window\['__internal_unstable_listeners_function_id__'\]; )"
         R"(fn && fn\(\{event: '([^']*)', payload: (.*)\}, (\[[0-9,]*\])\) \}\)\(\)$)");
     std::smatch m;
     if (!std::regex_match(script, m, shape)) return std::nullopt;
@@ -53,7 +54,8 @@ struct Harness {
     Harness() {
         auto owned = std::make_unique<HeadlessPlatform>();
         platform = owned.get();
-        platform->set_monitors({Monitor{"Xvfb", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1}});
+        platform->set_monitors(
+            {Monitor{"Xvfb", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1}});
         auto context = murmurlet::config::build_context();
         if (!context) throw std::runtime_error(context.error().message);
         origin = config::base_url(context->config.build).origin();
@@ -82,13 +84,14 @@ struct Harness {
                            {"Vireo-Error", "2"},
                            {"Vireo-Invoke-Key", std::string(kKey)}};
         request.body.assign(body.begin(), body.end());
-        app->on_ipc_request("main", std::move(request), [promise](platform::SchemeResponse response) {
-            std::string kind;
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") kind = value;
-            }
-            promise->set_value({kind, std::string(response.body.begin(), response.body.end())});
-        });
+        app->on_ipc_request(
+            "main", std::move(request), [promise](platform::SchemeResponse response) {
+                std::string kind;
+                for (const auto& [name, value] : response.headers) {
+                    if (name == "Vireo-Response") kind = value;
+                }
+                promise->set_value({kind, std::string(response.body.begin(), response.body.end())});
+            });
         for (int i = 0; i < 500; ++i) {
             platform->run_pending();
             if (future.wait_for(10ms) == std::future_status::ready) return future.get();
@@ -99,9 +102,9 @@ struct Harness {
 
     // Listens as the page's client library does; returns the listener id.
     std::string listen(std::string_view event, std::string_view target_json) {
-        const auto [kind, body] = call("listen", R"({"event":")" + std::string(event) +
-                                                     R"(","target":)" + std::string(target_json) +
-                                                     R"(,"handler":7})");
+        const auto [kind, body] =
+            call("listen", R"({"event":")" + std::string(event) + R"(","target":)" +
+                               std::string(target_json) + R"(,"handler":7})");
         EXPECT_EQ(kind, "ok") << body;
         return body;
     }
@@ -157,8 +160,8 @@ TEST(ShellEventDelivery, CloseRequestIsHeldOnlyByListenersOfThatWindow) {
             EXPECT_EQ(h.platform->exit_code(), 0);
         }
         ASSERT_GE(seen.size(), 1u);
-        EXPECT_EQ(seen.front(),
-                  (Delivery{std::string(kCloseRequested), "null", c.hears ? "[" + id + "]" : "[]"}));
+        EXPECT_EQ(seen.front(), (Delivery{std::string(kCloseRequested), "null",
+                                          c.hears ? "[" + id + "]" : "[]"}));
     }
 }
 
@@ -172,7 +175,8 @@ TEST(ShellEventDelivery, AnAnyListenerBesideAWindowListenerStillHearsAHeldClose)
     EXPECT_FALSE(h.window().destroyed());
     const auto seen = h.deliveries(before);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].ids == "[" + any + "," + own + "]" || seen[0].ids == "[" + own + "," + any + "]")
+    EXPECT_TRUE(seen[0].ids == "[" + any + "," + own + "]" ||
+                seen[0].ids == "[" + own + "," + any + "]")
         << seen[0].ids;
 }
 
@@ -192,8 +196,8 @@ TEST(ShellEventDelivery, WindowReportsReachWindowScopedListenersOnly) {
         {"vireo://blur", [](const auto& e) { e.focus_changed(false); }, "null"},
         {"vireo://scale-change", [](const auto& e) { e.scale_changed(2.0, {760, 168}); },
          R"({"scaleFactor":2.0,"size":{"width":760,"height":168}})"},
-        {"vireo://theme-changed", [](const auto& e) { e.theme_changed(platform::Appearance::dark); },
-         R"("dark")"},
+        {"vireo://theme-changed",
+         [](const auto& e) { e.theme_changed(platform::Appearance::dark); }, R"("dark")"},
         {"vireo://theme-changed",
          [](const auto& e) { e.theme_changed(platform::Appearance::light); }, R"("light")"},
     };
@@ -223,10 +227,8 @@ TEST(ShellEventDelivery, AnotherOriginsPageInTheWebViewHearsNothing) {
         bool hears;
     };
     const Step steps[] = {
-        {h.origin + "/capsule", true},
-        {"http://127.0.0.1:3000/capsule", false},
-        {"https://evil.example/", false},
-        {"about:blank", false},
+        {h.origin + "/capsule", true},    {"http://127.0.0.1:3000/capsule", false},
+        {"https://evil.example/", false}, {"about:blank", false},
         {h.origin + "/elsewhere", true},
     };
     for (const auto& step : steps) {
@@ -234,8 +236,8 @@ TEST(ShellEventDelivery, AnotherOriginsPageInTheWebViewHearsNothing) {
         h.webview().load_url(step.url);
         const std::size_t before = h.webview().evaluated().size();
         h.window().events().resized({400, 90});
-        EXPECT_EQ(h.deliveries(before), step.hears ? std::vector<Delivery>{heard}
-                                                   : std::vector<Delivery>{});
+        EXPECT_EQ(h.deliveries(before),
+                  step.hears ? std::vector<Delivery>{heard} : std::vector<Delivery>{});
     }
 }
 
@@ -250,10 +252,12 @@ TEST(ShellEventDelivery, FileDragsReachListenersOfTheLabel) {
     };
     const std::vector<std::string> paths = {"/tmp/one file.txt", "/tmp/\xc3\xa9t\xc3\xa9.wav"};
     const Case cases[] = {
-        {"vireo://drag-enter", {Phase::enter, paths, {12, 30.5}},
+        {"vireo://drag-enter",
+         {Phase::enter, paths, {12, 30.5}},
          R"({"paths":["/tmp/one file.txt","/tmp/été.wav"],"position":{"x":12.0,"y":30.5}})"},
         {"vireo://drag-over", {Phase::over, {}, {13, 31}}, R"({"position":{"x":13.0,"y":31.0}})"},
-        {"vireo://drag-drop", {Phase::drop, paths, {14, 32}},
+        {"vireo://drag-drop",
+         {Phase::drop, paths, {14, 32}},
          R"({"paths":["/tmp/one file.txt","/tmp/été.wav"],"position":{"x":14.0,"y":32.0}})"},
         {"vireo://drag-leave", {Phase::leave, {}, {}}, "null"},
     };

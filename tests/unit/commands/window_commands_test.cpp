@@ -11,11 +11,11 @@
 #include <set>
 #include <string>
 
+#include "capsule_harness.hpp"
 #include "murmurlet/config/context.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
-#include "capsule_harness.hpp"
 
 namespace vireo::commands {
 namespace {
@@ -55,20 +55,24 @@ TEST(WindowCommands, QueriesAnswerTheCapsuleInDevicePixels) {
     };
     for (const auto& c : cases) {
         Harness h(c.scale);
-        EXPECT_EQ(h.window_call(c.command), success(c.expected)) << c.command << " at scale " << c.scale;
+        EXPECT_EQ(h.window_call(c.command), success(c.expected))
+            << c.command << " at scale " << c.scale;
     }
 }
 
 TEST(WindowCommands, MonitorsKeepTheirMemberOrderAndUnits) {
     const Monitor primary = monitor("Left", {{0, 0}, {3840, 2160}}, {{0, 50}, {3840, 2110}}, 2);
-    const Monitor second = monitor("", {{3840, -200}, {1280, 1024}}, {{3840, -200}, {1280, 1000}}, 1);
+    const Monitor second =
+        monitor("", {{3840, -200}, {1280, 1024}}, {{3840, -200}, {1280, 1000}}, 1);
     Harness h(2, {primary, second});
     const std::string left =
         R"({"name":"Left","size":{"width":3840,"height":2160},"position":{"x":0,"y":0},)"
-        R"("workArea":{"position":{"x":0,"y":50},"size":{"width":3840,"height":2110}},"scaleFactor":2.0})";
+        R"("workArea":{"position":{"x":0,"y":50},"size":{"width":3840,"height":2110}},)"
+        R"("scaleFactor":2.0})";
     const std::string right =
         R"({"name":null,"size":{"width":1280,"height":1024},"position":{"x":3840,"y":-200},)"
-        R"("workArea":{"position":{"x":3840,"y":-200},"size":{"width":1280,"height":1000}},"scaleFactor":1.0})";
+        R"("workArea":{"position":{"x":3840,"y":-200},"size":{"width":1280,"height":1000}},)"
+        R"("scaleFactor":1.0})";
     EXPECT_EQ(h.window_call("available_monitors"), success("[" + left + "," + right + "]"));
     EXPECT_EQ(h.window_call("primary_monitor"), success(left));
     EXPECT_EQ(h.window_call("current_monitor"), success(left));
@@ -76,14 +80,12 @@ TEST(WindowCommands, MonitorsKeepTheirMemberOrderAndUnits) {
         std::string body, expected;
     };
     const Point points[] = {
-        {R"({"x":100,"y":100})", left},
-        {R"({"x":3839.5,"y":2159.5})", left},
-        {R"({"x":3840,"y":-200})", right},
-        {R"({"x":5119.9,"y":0})", right},
-        {R"({"x":5120,"y":0})", "null"},
-        {R"({"x":-1,"y":0})", "null"},
+        {R"({"x":100,"y":100})", left},    {R"({"x":3839.5,"y":2159.5})", left},
+        {R"({"x":3840,"y":-200})", right}, {R"({"x":5119.9,"y":0})", right},
+        {R"({"x":5120,"y":0})", "null"},   {R"({"x":-1,"y":0})", "null"},
     };
-    for (const auto& p : points) EXPECT_EQ(h.window_call("monitor_from_point", p.body), success(p.expected)) << p.body;
+    for (const auto& p : points)
+        EXPECT_EQ(h.window_call("monitor_from_point", p.body), success(p.expected)) << p.body;
 
     // A window moved off every monitor is on none.
     h.window().script().position = LogicalPosition{-5000, -5000};
@@ -105,7 +107,7 @@ TEST(WindowCommands, QueriesReadTheLiveWindowNotTheRecord) {
     state.visible = false;
     state.minimized = true;
     state.focused = true;
-    state.theme = config::Theme::Dark;
+    state.theme = config::Theme::dark;
     state.frame_left = state.frame_right = state.frame_bottom = 1;
     state.frame_top = 20;
     EXPECT_EQ(h.window_call("title"), success(R"("Renamed")"));
@@ -125,7 +127,8 @@ TEST(WindowCommands, CursorPositionIsInDevicePixelsOrARuntimeError) {
     h.platform->set_cursor(PhysicalPoint{301.5, -4.25});
     EXPECT_EQ(h.window_call("cursor_position"), success(R"({"x":301.5,"y":-4.25})"));
     h.platform->set_cursor(std::nullopt);
-    EXPECT_EQ(h.window_call("cursor_position"), failure("runtime error: failed to get cursor position"));
+    EXPECT_EQ(h.window_call("cursor_position"),
+              failure("runtime error: failed to get cursor position"));
 }
 
 TEST(WindowCommands, ToggleMaximizeLeavesTheCapsuleAloneAndTogglesAResizableWindow) {
@@ -160,7 +163,8 @@ TEST(WindowCommands, SetSizeRequestsTheContentSizeAfterAnswering) {
     };
     for (const auto& c : cases) {
         Harness h(c.scale);
-        auto pending = h.send("plugin:window|set_size", {c.body.begin(), c.body.end()}, "application/json");
+        auto pending =
+            h.send("plugin:window|set_size", {c.body.begin(), c.body.end()}, "application/json");
         // Answered on the worker without the main thread having run the resize.
         ASSERT_EQ(pending.wait_for(5s), std::future_status::ready) << c.body;
         EXPECT_EQ(pending.get(), success("null")) << c.body;
@@ -180,38 +184,49 @@ TEST(WindowCommands, ArgumentFailuresNameTheCommandAndKey) {
     };
     const Case cases[] = {
         {"is_visible", R"({"label":5})",
-         "invalid args `label` for command `is_visible`: invalid type: integer `5`, expected a string"},
-        {"set_size", R"({})", "invalid args `value` for command `set_size`: command set_size missing required key value"},
+         "invalid args `label` for command `is_visible`: invalid type: integer `5`, expected a "
+         "string"},
+        {"set_size", R"({})",
+         "invalid args `value` for command `set_size`: command set_size missing required key "
+         "value"},
         {"set_size", R"({"value":{"Device":{"width":1,"height":2}}})",
-         "invalid args `value` for command `set_size`: unknown variant `Device`, expected `Physical` or `Logical`"},
+         "invalid args `value` for command `set_size`: unknown variant `Device`, expected "
+         "`Physical` or `Logical`"},
         {"set_size", R"({"value":{}})",
-         "invalid args `value` for command `set_size`: invalid length 0, expected a map with one member, "
-         "`Physical` or `Logical`"},
-        {"set_size", R"({"value":{"Physical":{"width":1,"height":2},"Logical":{"width":1,"height":2}}})",
-         "invalid args `value` for command `set_size`: invalid length 2, expected a map with one member, "
-         "`Physical` or `Logical`"},
+         "invalid args `value` for command `set_size`: invalid length 0, expected a map with one "
+         "member, `Physical` or `Logical`"},
+        {"set_size",
+         R"({"value":{"Physical":{"width":1,"height":2},"Logical":{"width":1,"height":2}}})",
+         "invalid args `value` for command `set_size`: invalid length 2, expected a map with one "
+         "member, `Physical` or `Logical`"},
         {"set_size", R"({"value":[1,2]})",
          "invalid args `value` for command `set_size`: invalid type: sequence, expected enum Size"},
         {"set_size", R"({"value":{"Physical":{"width":-1,"height":2}}})",
          "invalid args `value` for command `set_size`: invalid value: integer `-1`, expected u32"},
         {"set_size", R"({"value":{"Physical":{"width":1.5,"height":2}}})",
-         "invalid args `value` for command `set_size`: invalid type: floating point `1.5`, expected u32"},
+         "invalid args `value` for command `set_size`: invalid type: floating point `1.5`, "
+         "expected u32"},
         {"set_size", R"({"value":{"Physical":{"width":1}}})",
          "invalid args `value` for command `set_size`: missing field `height`"},
         {"set_size", R"({"value":{"Logical":[1]}})",
-         "invalid args `value` for command `set_size`: invalid length 1, expected struct LogicalSize with 2 "
-         "elements"},
+         "invalid args `value` for command `set_size`: invalid length 1, expected struct "
+         "LogicalSize with 2 elements"},
         {"set_size", R"({"value":{"Logical":"big"}})",
-         "invalid args `value` for command `set_size`: invalid type: string \"big\", expected struct LogicalSize"},
+         "invalid args `value` for command `set_size`: invalid type: string \"big\", expected "
+         "struct LogicalSize"},
         // The label is read first.
         {"set_size", R"({"label":true})",
-         "invalid args `label` for command `set_size`: invalid type: boolean `true`, expected a string"},
+         "invalid args `label` for command `set_size`: invalid type: boolean `true`, expected a "
+         "string"},
         {"monitor_from_point", R"({"x":1})",
-         "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing required key y"},
+         "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+         "required key y"},
         {"monitor_from_point", R"({"x":"1","y":1})",
-         "invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected f64"},
+         "invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected "
+         "f64"},
     };
-    for (const auto& c : cases) EXPECT_EQ(h.window_call(c.command, c.body), failure(c.text)) << c.body;
+    for (const auto& c : cases)
+        EXPECT_EQ(h.window_call(c.command, c.body), failure(c.text)) << c.body;
     h.platform->run_pending();
     EXPECT_TRUE(h.window().size_requests().empty());
 }
@@ -221,12 +236,14 @@ TEST(WindowCommands, ABytesPayloadIsAnArgumentFailure) {
     struct Case {
         std::string_view command, key;
     };
-    for (const Case c : {Case{"is_visible", "label"}, Case{"inner_size", "label"}, Case{"set_size", "label"}}) {
+    for (const Case c :
+         {Case{"is_visible", "label"}, Case{"inner_size", "label"}, Case{"set_size", "label"}}) {
         auto answer = h.answer_of(h.send("plugin:window|" + std::string(c.command), {1, 2, 3},
                                          "application/octet-stream"));
-        EXPECT_EQ(answer, failure("invalid args `" + std::string(c.key) + "` for command `" + std::string(c.command) +
-                                  "`: command " + std::string(c.command) + " expected a value for key " +
-                                  std::string(c.key) + " but the IPC call used a bytes payload"));
+        EXPECT_EQ(answer, failure("invalid args `" + std::string(c.key) + "` for command `" +
+                                  std::string(c.command) + "`: command " + std::string(c.command) +
+                                  " expected a value for key " + std::string(c.key) +
+                                  " but the IPC call used a bytes payload"));
     }
 }
 
@@ -244,15 +261,20 @@ TEST(WindowCommands, TheLabelNamesTheTargetOrTheCallersOwn) {
         {"window", "is_visible", R"({"label":"main"})", success("true")},
         {"window", "inner_size", R"({"label":"Main"})", failure("window not found")},
         {"window", "cursor_position", R"({"label":"other"})", failure("window not found")},
-        {"window", "monitor_from_point", R"({"label":"other","x":0,"y":0})", failure("window not found")},
-        {"window", "set_size", R"({"label":"other","value":{"Logical":[1,1]}})", failure("window not found")},
+        {"window", "monitor_from_point", R"({"label":"other","x":0,"y":0})",
+         failure("window not found")},
+        {"window", "set_size", R"({"label":"other","value":{"Logical":[1,1]}})",
+         failure("window not found")},
         {"webview", "webview_size", R"({"label":"other"})", failure("webview not found")},
         {"webview", "webview_size", R"({})", success(R"({"width":380,"height":84})")},
         {"webview", "webview_position", R"({"label":"main"})", success(R"({"x":0,"y":0})")},
-        {"webview", "get_all_webviews", R"({"label":"other"})", success(R"([{"window_label":"main","label":"main"}])")},
-        {"webview", "internal_toggle_devtools", R"({})", failure("Command internal_toggle_devtools not found")},
+        {"webview", "get_all_webviews", R"({"label":"other"})",
+         success(R"([{"window_label":"main","label":"main"}])")},
+        {"webview", "internal_toggle_devtools", R"({})",
+         failure("Command internal_toggle_devtools not found")},
     };
-    for (const auto& c : cases) EXPECT_EQ(h.call(c.group, c.command, c.body), c.expected) << c.command << " " << c.body;
+    for (const auto& c : cases)
+        EXPECT_EQ(h.call(c.group, c.command, c.body), c.expected) << c.command << " " << c.body;
     h.platform->run_pending();
     EXPECT_TRUE(h.window().size_requests().empty());
 }
@@ -260,11 +282,14 @@ TEST(WindowCommands, TheLabelNamesTheTargetOrTheCallersOwn) {
 // The main thread answers a query itself; a question still queued when the
 // loop ends is answered with the receive failure, as one waited for would be.
 TEST(WindowCommands, AQuestionQueuedWhenTheLoopEndsIsAnsweredWithTheReceiveFailure) {
-    for (std::string_view command : {"window|inner_size", "window|is_visible", "webview|webview_size"}) {
+    for (std::string_view command :
+         {"window|inner_size", "window|is_visible", "webview|webview_size"}) {
         Harness h(1);
         const std::string body = "{}";
-        auto pending = h.send("plugin:" + std::string(command), {body.begin(), body.end()}, "application/json");
-        for (int i = 0; i < 500 && h.platform->queued_main_tasks() == 0; ++i) std::this_thread::sleep_for(10ms);
+        auto pending = h.send("plugin:" + std::string(command), {body.begin(), body.end()},
+                              "application/json");
+        for (int i = 0; i < 500 && h.platform->queued_main_tasks() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
         ASSERT_EQ(h.platform->queued_main_tasks(), 1u) << command << ": the worker never asked";
         h.app->exit(0);
         ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << command;
@@ -286,7 +311,8 @@ TEST(WindowCommands, AfterTheLoopHasEndedTheRuntimeErrorIsAnswered) {
         invocation.command = std::string(command);
         invocation.webview_label = "main";
         invocation.body = Json::object({{"label", "main"}});
-        invocation.responder = bridge::Responder([&answered](bridge::Response r) { answered.set_value(std::move(r)); });
+        invocation.responder = bridge::Responder(
+            [&answered](bridge::Response r) { answered.set_value(std::move(r)); });
         std::thread worker([&] {
             Call call(*h.app, table.find(command)->name, std::move(invocation));
             call.finish(table.find(command)->run(call));
@@ -295,7 +321,7 @@ TEST(WindowCommands, AfterTheLoopHasEndedTheRuntimeErrorIsAnswered) {
         auto response = answered.get_future();
         ASSERT_EQ(response.wait_for(1s), std::future_status::ready);
         const auto r = response.get();
-        EXPECT_EQ(r.kind, bridge::Response::Kind::Error);
+        EXPECT_EQ(r.kind, bridge::Response::Kind::error);
         EXPECT_EQ(r.json, Json(std::string(shell::kSendFailedText)).dump()) << command;
     }
 }
@@ -308,14 +334,23 @@ TEST(WindowCommands, CommandsNotGrantedAnswerTheAccessFailure) {
         std::string_view group, command;
     };
     const Case cases[] = {
-        {"window", "show"},          {"window", "hide"},           {"window", "close"},
-        {"window", "create"},        {"window", "destroy"},        {"window", "set_position"},
-        {"window", "start_dragging"}, {"window", "maximize"},      {"window", "set_title"},
-        {"webview", "create_webview"}, {"webview", "set_webview_size"}, {"webview", "webview_close"},
+        {"window", "show"},
+        {"window", "hide"},
+        {"window", "close"},
+        {"window", "create"},
+        {"window", "destroy"},
+        {"window", "set_position"},
+        {"window", "start_dragging"},
+        {"window", "maximize"},
+        {"window", "set_title"},
+        {"webview", "create_webview"},
+        {"webview", "set_webview_size"},
+        {"webview", "webview_close"},
     };
     for (const auto& c : cases) {
         const std::string key = "plugin:" + std::string(c.group) + "|" + std::string(c.command);
-        EXPECT_EQ(h.call(c.group, c.command), failure("Command " + key + " not allowed by ACL")) << key;
+        EXPECT_EQ(h.call(c.group, c.command), failure("Command " + key + " not allowed by ACL"))
+            << key;
     }
     h.platform->run_pending();
     EXPECT_TRUE(h.window().state().visible);

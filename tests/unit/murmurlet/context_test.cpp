@@ -23,10 +23,10 @@ auto fields(const WindowConfig& c) {
                  f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34,
                  f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49, f50,
                  f51, f52, f53, f54, f55, f56, f57] = c;
-    return std::tie(f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17,
-                    f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33,
-                    f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49,
-                    f50, f51, f52, f53, f54, f55, f56, f57);
+    return std::tie(f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18,
+                    f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34,
+                    f35, f36, f37, f38, f39, f40, f41, f42, f43, f44, f45, f46, f47, f48, f49, f50,
+                    f51, f52, f53, f54, f55, f56, f57);
 }
 
 template <class T>
@@ -73,10 +73,10 @@ TEST(Context, CarriesTheIdentityBuildSettingsAndPackageInformation) {
     EXPECT_FALSE(build.remove_unused_commands);
     EXPECT_TRUE(build.additional_watch_folders.empty());
 
-    EXPECT_EQ(context.config.bundle.icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                        "icons/icon.ico"}));
+    EXPECT_EQ(
+        context.config.bundle.icons,
+        (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                  "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_TRUE(context.config.plugins.empty());
     EXPECT_FALSE(context.config.app.with_global_api);
     EXPECT_FALSE(context.config.app.macos_private_api);
@@ -144,7 +144,7 @@ TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
     const WindowConfig d;
     EXPECT_EQ(d.label, "main");
     EXPECT_TRUE(d.create);
-    EXPECT_EQ(d.url.kind, PageLocation::Kind::App);
+    EXPECT_EQ(d.url.kind, PageLocation::Kind::app);
     EXPECT_EQ(d.url.text, "index.html");
     EXPECT_TRUE(d.drag_drop_enabled);
     EXPECT_FALSE(d.center);
@@ -158,17 +158,17 @@ TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {
     EXPECT_TRUE(d.focus && d.focusable);
     EXPECT_FALSE(d.always_on_bottom || d.always_on_top || d.visible_on_all_workspaces);
     EXPECT_FALSE(d.content_protected || d.skip_taskbar || d.hidden_title || d.accept_first_mouse);
-    EXPECT_EQ(d.title_bar_style, TitleBarStyle::Visible);
+    EXPECT_EQ(d.title_bar_style, TitleBarStyle::visible);
     EXPECT_TRUE(d.shadow);
     EXPECT_FALSE(d.incognito || d.zoom_hotkeys_enabled || d.browser_extensions_enabled ||
                  d.use_https_scheme || d.javascript_disabled || d.disable_input_accessory_view);
     EXPECT_TRUE(d.allow_link_preview);
     EXPECT_FALSE(d.devtools.has_value());
-    EXPECT_FALSE(d.background_color || d.background_throttling || d.window_effects ||
-                 d.proxy_url || d.parent || d.data_directory || d.data_store_identifier ||
-                 d.user_agent || d.window_classname || d.theme || d.traffic_light_position ||
+    EXPECT_FALSE(d.background_color || d.background_throttling || d.window_effects || d.proxy_url ||
+                 d.parent || d.data_directory || d.data_store_identifier || d.user_agent ||
+                 d.window_classname || d.theme || d.traffic_light_position ||
                  d.tabbing_identifier || d.additional_browser_args);
-    EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::Default);
+    EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::default_);
 }
 
 TEST(WindowConfig, TheCapsuleDiffersFromTheDefaultsInExactlyItsOwnFields) {
@@ -200,12 +200,12 @@ TEST(WindowConfig, TheFieldComparisonSeesEveryKindOfField) {
     changed.url = PageLocation::classify("https://murmurlet.app/capsule");
     changed.user_agent = "Murmurlet";
     changed.prevent_overflow = PreventOverflowMargin{1, 2};
-    changed.theme = Theme::Dark;
-    changed.title_bar_style = TitleBarStyle::Overlay;
+    changed.theme = Theme::dark;
+    changed.title_bar_style = TitleBarStyle::overlay;
     changed.window_effects =
-        WindowEffects{{Effect::Blur}, std::nullopt, std::nullopt, std::nullopt};
+        WindowEffects{{Effect::blur}, std::nullopt, std::nullopt, std::nullopt};
     changed.data_store_identifier = std::array<std::uint8_t, 16>{};
-    changed.scroll_bar_style = ScrollBarStyle::FluentOverlay;
+    changed.scroll_bar_style = ScrollBarStyle::fluent_overlay;
     EXPECT_EQ(differing_fields(changed, d),
               (std::vector<std::size_t>{3, 4, 15, 34, 35, 42, 56, 57}));
     EXPECT_TRUE(differing_fields(d, d).empty());

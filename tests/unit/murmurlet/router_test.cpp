@@ -17,12 +17,12 @@ struct Harness {
     explicit Harness(double scale = 1) {
         auto owned = std::make_unique<HeadlessPlatform>();
         platform = owned.get();
-        platform->set_monitors({vireo::Monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, scale}});
+        platform->set_monitors(
+            {vireo::Monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, scale}});
         auto context = config::build_context();
-        app = std::make_unique<vireo::shell::App>(std::move(owned), std::move(context).value(), "k",
-                                                  [](vireo::shell::App& a, Invocation& i) {
-                                                      return route(a, i);
-                                                  });
+        app = std::make_unique<vireo::shell::App>(
+            std::move(owned), std::move(context).value(), "k",
+            [](vireo::shell::App& a, Invocation& i) { return route(a, i); });
         static_cast<void>(app->run([](vireo::shell::App&) { return vireo::Result<void>(); }));
     }
 
@@ -32,7 +32,8 @@ struct Harness {
         Invocation invocation;
         invocation.command = std::move(command);
         invocation.body = std::move(body);
-        invocation.responder = vireo::bridge::Responder([answer](Response r) { *answer = std::move(r); });
+        invocation.responder =
+            vireo::bridge::Responder([answer](Response r) { *answer = std::move(r); });
         const bool handled = route(*app, invocation);
         return {handled, *answer};
     }
@@ -49,7 +50,8 @@ TEST(Router, AnswersArgumentFailuresWithTheSharedTexts) {
         const char* inner;
     } cases[] = {
         {Bytes{1, 2, 3},
-         "command resize_window expected a value for key expanded but the IPC call used a bytes payload"},
+         "command resize_window expected a value for key expanded but the IPC call used a bytes "
+         "payload"},
         {Json::object(), "command resize_window missing required key expanded"},
         {Json::array({true}), "command resize_window missing required key expanded"},
         {Json(nullptr), "command resize_window missing required key expanded"},
@@ -60,7 +62,8 @@ TEST(Router, AnswersArgumentFailuresWithTheSharedTexts) {
         {Json{{"expanded", 0.1}}, "invalid type: floating point `0.1`, expected a boolean"},
         {Json{{"expanded", 2.5}}, "invalid type: floating point `2.5`, expected a boolean"},
         {Json{{"expanded", "true"}}, "invalid type: string \"true\", expected a boolean"},
-        {Json{{"expanded", "a\"b\\c\n"}}, "invalid type: string \"a\\\"b\\\\c\\n\", expected a boolean"},
+        {Json{{"expanded", "a\"b\\c\n"}},
+         "invalid type: string \"a\\\"b\\\\c\\n\", expected a boolean"},
         {Json{{"expanded", nullptr}}, "invalid type: null, expected a boolean"},
         {Json{{"expanded", Json::array()}}, "invalid type: sequence, expected a boolean"},
         {Json{{"expanded", Json::object()}}, "invalid type: map, expected a boolean"},
@@ -70,7 +73,7 @@ TEST(Router, AnswersArgumentFailuresWithTheSharedTexts) {
         auto [handled, answer] = h.call("resize_window", c.body);
         ASSERT_TRUE(handled);
         ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->kind, Response::Kind::Error);
+        EXPECT_EQ(answer->kind, Response::Kind::error);
         EXPECT_EQ(error_text(*answer),
                   std::string("invalid args `expanded` for command `resize_window`: ") + c.inner);
         h.platform->run_pending();
@@ -101,10 +104,11 @@ TEST(Router, ResizesAndAnswersNullBeforeTheWindowChanges) {
     };
     for (const auto& c : cases) {
         Harness h(c.scale);
-        auto [handled, answer] = h.call("resize_window", Json{{"expanded", c.expanded}, {"other", 1}});
+        auto [handled, answer] =
+            h.call("resize_window", Json{{"expanded", c.expanded}, {"other", 1}});
         ASSERT_TRUE(handled);
         ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->kind, Response::Kind::OkJson);
+        EXPECT_EQ(answer->kind, Response::Kind::ok_json);
         EXPECT_EQ(answer->json, "null");
         auto* window = h.platform->windows().front();
         EXPECT_TRUE(window->size_requests().empty());  // the answer comes first

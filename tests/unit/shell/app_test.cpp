@@ -171,11 +171,13 @@ TEST(App, ScriptsFromOtherThreadsAreEvaluatedInOrderWithBridgeScriptsJoined) {
     // Each joined script in its own try block, so one that throws does not
     // stop the rest; a lone one as it came; "other" has no web view.
     const std::vector<std::string> expected = {
-        "try { a(1)\n} catch (e) { console.error(e) }\ntry { a(2)\n} catch (e) { console.error(e) }\n",
+        "try { a(1)\n} catch (e) { console.error(e) }\n"
+        "try { a(2)\n} catch (e) { console.error(e) }\n",
         "let plain = 3",
         "a(4)",
         "fetch(5)",
-        "try { a(6)\n} catch (e) { console.error(e) }\ntry { a(7)\n} catch (e) { console.error(e) }\n",
+        "try { a(6)\n} catch (e) { console.error(e) }\n"
+        "try { a(7)\n} catch (e) { console.error(e) }\n",
     };
     EXPECT_EQ(evaluated, expected);
 }
@@ -188,7 +190,8 @@ TEST(App, JoinedScriptsAreCutIntoBatchesOfBoundedSize) {
     std::vector<std::size_t> counts;
     for (const std::string& script : evaluated) {
         std::size_t n = 0;
-        for (auto at = script.find(big); at != std::string::npos; at = script.find(big, at + 1)) ++n;
+        for (auto at = script.find(big); at != std::string::npos; at = script.find(big, at + 1))
+            ++n;
         counts.push_back(n);
     }
     // 256 KiB hold two of these.
@@ -256,25 +259,29 @@ TEST(App, FallbackAnswersAreBoundToTheOriginThatAsked) {
         Monitor monitor{"m", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1};
         platform->set_monitors({monitor});
         std::vector<bridge::Responder> held;
-        App app(std::move(owned), test_context(), "k", [&held](App&, bridge::Invocation& invocation) {
-            held.push_back(invocation.responder);
-            return true;
-        });
+        App app(std::move(owned), test_context(), "k",
+                [&held](App&, bridge::Invocation& invocation) {
+                    held.push_back(invocation.responder);
+                    return true;
+                });
         static_cast<void>(app.run([](App&) { return Result<void>(); }));
         auto* webview = platform->webviews().front();
         const std::size_t before = webview->evaluated().size();
 
         app.on_ipc_message(
-            "main", R"({"cmd":"later","callback":7,"error":8,"payload":{},"__VIREO_INVOKE_KEY__":"k"})",
+            "main",
+            R"({"cmd":"later","callback":7,"error":8,"payload":{},"__VIREO_INVOKE_KEY__":"k"})",
             "http://localhost:3000");
         ASSERT_EQ(held.size(), 1u);
-        webview->load_url(same_origin ? "http://localhost:3000/capsule" : "http://127.0.0.1:3000/capsule");
+        webview->load_url(same_origin ? "http://localhost:3000/capsule"
+                                      : "http://127.0.0.1:3000/capsule");
         held[0].respond(bridge::Response::ok(nullptr));
         platform->run_pending();
-        const std::vector<std::string> evaluated(webview->evaluated().begin() + static_cast<long>(before),
-                                                 webview->evaluated().end());
+        const std::vector<std::string> evaluated(
+            webview->evaluated().begin() + static_cast<long>(before), webview->evaluated().end());
         if (same_origin) {
-            EXPECT_EQ(evaluated, std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null)"});
+            EXPECT_EQ(evaluated,
+                      std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null)"});
         } else {
             EXPECT_TRUE(evaluated.empty());
         }

@@ -59,7 +59,8 @@ TEST(ApplicationScheme, AFoundAssetGoesWithItsTypeThePolicyForHtmlAndTheExtraHea
     EXPECT_EQ(header(page, "Content-Security-Policy"), "default-src 'self'");
     EXPECT_EQ(header(page, "X-Frame-Options"), "DENY");
 
-    const auto script = serve_asset(assets, security, "vireo://localhost/app/main.js", "https://murmurlet.app");
+    const auto script =
+        serve_asset(assets, security, "vireo://localhost/app/main.js", "https://murmurlet.app");
     EXPECT_EQ(header(script, "Content-Type"), "text/javascript");
     EXPECT_EQ(header(script, "Content-Security-Policy"), "<absent>");
     // A directory falls back to its index, then to the bundle's.

@@ -20,13 +20,13 @@ TEST(PageLocation, ClassifiesExternalCustomAndApplicationPaths) {
         const char* text;
         PageLocation::Kind kind;
     } cases[] = {
-        {"https://example.com/a", PageLocation::Kind::External},
-        {"http://localhost:3000", PageLocation::Kind::External},
-        {"vireo://localhost/x", PageLocation::Kind::CustomProtocol},
-        {"file:///tmp/a.html", PageLocation::Kind::CustomProtocol},
-        {"index.html", PageLocation::Kind::App},
-        {"/other.html", PageLocation::Kind::App},
-        {"sub/page.html?x#y", PageLocation::Kind::App},
+        {"https://example.com/a", PageLocation::Kind::external},
+        {"http://localhost:3000", PageLocation::Kind::external},
+        {"vireo://localhost/x", PageLocation::Kind::custom_protocol},
+        {"file:///tmp/a.html", PageLocation::Kind::custom_protocol},
+        {"index.html", PageLocation::Kind::app},
+        {"/other.html", PageLocation::Kind::app},
+        {"sub/page.html?x#y", PageLocation::Kind::app},
     };
     for (const auto& c : cases) EXPECT_EQ(PageLocation::classify(c.text).kind, c.kind) << c.text;
 }

@@ -10,12 +10,15 @@ namespace vireo::commands {
 // … not found" for them.
 Table app_group() {
     return {
-        {"name", RunsOn::main, [](Call& call) -> Outcome { return Json(app::name(call.app().context())); }},
-        {"version", RunsOn::main, [](Call& call) -> Outcome { return Json(app::version(call.app().context())); }},
+        {"name", RunsOn::main,
+         [](Call& call) -> Outcome { return Json(app::name(call.app().context())); }},
+        {"version", RunsOn::main,
+         [](Call& call) -> Outcome { return Json(app::version(call.app().context())); }},
         {"identifier", RunsOn::main,
          [](Call& call) -> Outcome { return Json(app::identifier(call.app().context())); }},
         {"bundle_type", RunsOn::main, [](Call&) -> Outcome { return Json(app::bundle_type()); }},
-        {brand::kVersionCommand, RunsOn::main, [](Call&) -> Outcome { return Json(app::shell_version()); }},
+        {brand::kVersionCommand, RunsOn::main,
+         [](Call&) -> Outcome { return Json(app::shell_version()); }},
     };
 }
 

@@ -34,8 +34,9 @@ struct Decoder<commands::menu::Kind> {
         if (!value.is_string()) return invalid_type(value, "a string");
         const auto& name = value.get_ref<const std::string&>();
         if (auto kind = commands::menu::kind_from_name(name)) return *kind;
-        return make_error("unknown variant `" + name +
-                          "`, expected one of `Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`");
+        return make_error(
+            "unknown variant `" + name +
+            "`, expected one of `Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`");
     }
 };
 
@@ -50,7 +51,8 @@ struct Decoder<commands::MenuPosition> {
         const auto member = value.begin();
         const bool physical = member.key() == "Physical";
         if (!physical && member.key() != "Logical") {
-            return make_error("unknown variant `" + member.key() + "`, expected `Physical` or `Logical`");
+            return make_error("unknown variant `" + member.key() +
+                              "`, expected `Physical` or `Logical`");
         }
         if (!member.value().is_object()) return invalid_type(member.value(), "struct Position");
         Result<double> x = physical ? Result<double>(0.0) : field<double>(member.value(), "x");
@@ -96,11 +98,12 @@ menu::Builder builder_for(Call& call, resources::ResourceTable& table) {
     shell::App* app = &call.app();
     const std::string webview = call.webview_label();
     const std::string origin = call.invocation().origin.origin();
-    return menu::Builder{table, app->menus().app_name(),
-                         [app, webview, origin](const std::string& id, bridge::ChannelId handler) {
-                             app->menus().register_handler(
-                                 id, bridge::Channel(app->channel_context(), webview, handler.value, origin));
-                         }};
+    return menu::Builder{
+        table, app->menus().app_name(),
+        [app, webview, origin](const std::string& id, bridge::ChannelId handler) {
+            app->menus().register_handler(
+                id, bridge::Channel(app->channel_context(), webview, handler.value, origin));
+        }};
 }
 
 // The object under `rid` in the caller's table, when it is of `kind`.
@@ -126,11 +129,14 @@ Result<MenuPtr> item_arg(const Call& call, std::initializer_list<Kind> accepted)
     return item;
 }
 
-Result<MenuPtr> container_arg(const Call& call) { return item_arg(call, {Kind::menu, Kind::submenu}); }
+Result<MenuPtr> container_arg(const Call& call) {
+    return item_arg(call, {Kind::menu, Kind::submenu});
+}
 
 // Rebuilds installed menus after a change.
 Outcome changed(Call& call) {
-    if (auto refreshed = call.app().menus().refresh(); !refreshed) return std::move(refreshed).error();
+    if (auto refreshed = call.app().menus().refresh(); !refreshed)
+        return std::move(refreshed).error();
     return nullptr;
 }
 
@@ -164,7 +170,8 @@ Outcome add_items(Call& call, std::optional<std::size_t> at) {
 // answers with what it gives.
 template <class Work>
 Outcome on_main(Call& call, Work work) {
-    auto answer = call.app().ask_window(call.webview_label(), [&work](shell::WindowEntry&) { return work(); });
+    auto answer = call.app().ask_window(call.webview_label(),
+                                        [&work](shell::WindowEntry&) { return work(); });
     if (!answer) return std::move(answer).error();
     if (!*answer) return make_error("webview not found");
     return std::move(**answer);
@@ -188,9 +195,10 @@ Table menu_group() {
              auto options = call.arg<std::optional<Json>>("options");
              if (!options) return std::move(options).error();
              std::optional<bridge::Channel> handler;
-             if (auto handler_arg = call.arg<std::optional<Json>>("handler"); handler_arg && *handler_arg) {
-                 auto channel = bridge::channel_argument(call.command(), call.invocation(), "handler",
-                                                         call.app().channel_context());
+             if (auto handler_arg = call.arg<std::optional<Json>>("handler");
+                 handler_arg && *handler_arg) {
+                 auto channel = bridge::channel_argument(call.command(), call.invocation(),
+                                                         "handler", call.app().channel_context());
                  if (!channel) return std::move(channel).error();
                  handler = std::move(*channel);
              } else if (!handler_arg) {
@@ -213,8 +221,10 @@ Table menu_group() {
                  return menu::reference(**table, app.menus().make_default(), false);
              });
          }},
-        {"append", RunsOn::main, [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
-        {"prepend", RunsOn::main, [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
+        {"append", RunsOn::main,
+         [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
+        {"prepend", RunsOn::main,
+         [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
         {"insert", RunsOn::main,
          [](Call& call) -> Outcome {
              auto position = call.arg<std::size_t>("position");
@@ -232,18 +242,24 @@ Table menu_group() {
              const Json& ref = *reference;
              if (!ref.is_array() || ref.size() != 2 || !ref[1].is_string()) {
                  return make_error(bridge::args::failure_text(
-                     "item", call.command(), bridge::args::invalid_type(ref, "a tuple of size 2").message));
+                     "item", call.command(),
+                     bridge::args::invalid_type(ref, "a tuple of size 2").message));
              }
              auto rid = bridge::args::decode<resources::ResourceId>(ref[0]);
-             if (!rid) return make_error(bridge::args::failure_text("item", call.command(), rid.error().message));
+             if (!rid)
+                 return make_error(
+                     bridge::args::failure_text("item", call.command(), rid.error().message));
              auto kind = bridge::args::decode<Kind>(ref[1]);
-             if (!kind) return make_error(bridge::args::failure_text("item", call.command(), kind.error().message));
+             if (!kind)
+                 return make_error(
+                     bridge::args::failure_text("item", call.command(), kind.error().message));
              if (*kind == Kind::menu) return make_error(std::string(menu::kUnexpectedKind));
              auto item = lookup(call, *rid, *kind);
              if (!item) return std::move(item).error();
              auto& items = (*container)->items;
              auto found = std::find(items.begin(), items.end(), *item);
-             if (found == items.end()) return make_error("menu error: the item is not in this menu");
+             if (found == items.end())
+                 return make_error("menu error: the item is not in this menu");
              items.erase(found);
              return changed(call);
          }},
@@ -261,7 +277,8 @@ Table menu_group() {
              items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
              auto ref = menu::reference(**table, removed, true);
              if (!ref) return std::move(ref).error();
-             if (auto refreshed = call.app().menus().refresh(); !refreshed) return std::move(refreshed).error();
+             if (auto refreshed = call.app().menus().refresh(); !refreshed)
+                 return std::move(refreshed).error();
              return *ref;
          }},
         {"items", RunsOn::main,
@@ -373,13 +390,15 @@ Table menu_group() {
          }},
         {"text", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
+             auto item = item_arg(
+                 call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
              if (!item) return std::move(item).error();
              return Json((*item)->text);
          }},
         {"set_text", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
+             auto item = item_arg(
+                 call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
              if (!item) return std::move(item).error();
              auto text = call.arg<std::string>("text");
              if (!text) return std::move(text).error();
@@ -411,7 +430,8 @@ Table menu_group() {
                  (*item)->accelerator.reset();
              } else {
                  auto accelerator = menu::parse_accelerator(**text);
-                 if (!accelerator) return payload_failure(call, "accelerator", std::move(accelerator).error());
+                 if (!accelerator)
+                     return payload_failure(call, "accelerator", std::move(accelerator).error());
                  (*item)->accelerator = std::move(*accelerator);
              }
              return changed(call);

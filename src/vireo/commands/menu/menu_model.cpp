@@ -6,8 +6,8 @@
 #include <cctype>
 #include <utility>
 
-#include "vireo/bridge/args.hpp"
 #include "vireo/brand.hpp"
+#include "vireo/bridge/args.hpp"
 #include "vireo/commands/image/image.hpp"
 
 namespace vireo::commands::menu {
@@ -121,7 +121,8 @@ std::string trim(std::string text) {
 }
 
 Accelerator ctrl(std::string key, bool shift = false, bool alt = false) {
-    return Accelerator{.shift = shift, .ctrl = true, .alt = alt, .super = false, .key = std::move(key)};
+    return Accelerator{
+        .shift = shift, .ctrl = true, .alt = alt, .super = false, .key = std::move(key)};
 }
 
 // Key names, compared upper-cased, and the shell's name for each.
@@ -151,26 +152,46 @@ std::optional<std::string> key_name(std::string_view text) {
         return name;
     }
     static const std::array<std::pair<std::string_view, std::string_view>, 40> kNames{{
-        {"ARROWUP", "ArrowUp"},     {"UP", "ArrowUp"},
-        {"ARROWDOWN", "ArrowDown"}, {"DOWN", "ArrowDown"},
-        {"ARROWLEFT", "ArrowLeft"}, {"LEFT", "ArrowLeft"},
-        {"ARROWRIGHT", "ArrowRight"}, {"RIGHT", "ArrowRight"},
-        {"SPACE", "Space"},         {"ENTER", "Enter"},
-        {"RETURN", "Enter"},        {"TAB", "Tab"},
-        {"BACKSPACE", "Backspace"}, {"DELETE", "Delete"},
-        {"DEL", "Delete"},          {"ESCAPE", "Escape"},
-        {"ESC", "Escape"},          {"HOME", "Home"},
-        {"END", "End"},             {"PAGEUP", "PageUp"},
-        {"PAGEDOWN", "PageDown"},   {"INSERT", "Insert"},
-        {"EQUAL", "="},             {"PLUS", "+"},
-        {"MINUS", "-"},             {"COMMA", ","},
-        {"PERIOD", "."},            {"SLASH", "/"},
-        {"SEMICOLON", ";"},         {"QUOTE", "'"},
-        {"BRACKETLEFT", "["},       {"BRACKETRIGHT", "]"},
-        {"BACKSLASH", "\\"},        {"BACKQUOTE", "`"},
-        {"NUMPADADD", "+"},         {"NUMPADSUBTRACT", "-"},
-        {"NUMPADENTER", "Enter"},   {"NUMPADEQUAL", "="},
-        {"SPACEBAR", "Space"},      {"ESCAPEKEY", "Escape"},
+        {"ARROWUP", "ArrowUp"},
+        {"UP", "ArrowUp"},
+        {"ARROWDOWN", "ArrowDown"},
+        {"DOWN", "ArrowDown"},
+        {"ARROWLEFT", "ArrowLeft"},
+        {"LEFT", "ArrowLeft"},
+        {"ARROWRIGHT", "ArrowRight"},
+        {"RIGHT", "ArrowRight"},
+        {"SPACE", "Space"},
+        {"ENTER", "Enter"},
+        {"RETURN", "Enter"},
+        {"TAB", "Tab"},
+        {"BACKSPACE", "Backspace"},
+        {"DELETE", "Delete"},
+        {"DEL", "Delete"},
+        {"ESCAPE", "Escape"},
+        {"ESC", "Escape"},
+        {"HOME", "Home"},
+        {"END", "End"},
+        {"PAGEUP", "PageUp"},
+        {"PAGEDOWN", "PageDown"},
+        {"INSERT", "Insert"},
+        {"EQUAL", "="},
+        {"PLUS", "+"},
+        {"MINUS", "-"},
+        {"COMMA", ","},
+        {"PERIOD", "."},
+        {"SLASH", "/"},
+        {"SEMICOLON", ";"},
+        {"QUOTE", "'"},
+        {"BRACKETLEFT", "["},
+        {"BRACKETRIGHT", "]"},
+        {"BACKSLASH", "\\"},
+        {"BACKQUOTE", "`"},
+        {"NUMPADADD", "+"},
+        {"NUMPADSUBTRACT", "-"},
+        {"NUMPADENTER", "Enter"},
+        {"NUMPADEQUAL", "="},
+        {"SPACEBAR", "Space"},
+        {"ESCAPEKEY", "Escape"},
     }};
     for (const auto& [from, to] : kNames) {
         if (name == from) return std::string(to);
@@ -295,7 +316,8 @@ std::optional<bridge::ChannelId> read_handler(const Json& object, bool& ok) {
     return *id;
 }
 
-Result<std::vector<std::shared_ptr<MenuItem>>> build_items(const Json& value, const Builder& builder) {
+Result<std::vector<std::shared_ptr<MenuItem>>> build_items(const Json& value,
+                                                           const Builder& builder) {
     std::vector<std::shared_ptr<MenuItem>> items;
     for (const auto& element : value) {
         auto item = build_item(element, builder);
@@ -307,7 +329,8 @@ Result<std::vector<std::shared_ptr<MenuItem>>> build_items(const Json& value, co
 
 // Builds an object of `kind` from `object`; `payload` says whether it is an
 // item payload (texts required) or the creating options of `new`.
-Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Builder& builder, bool payload) {
+Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Builder& builder,
+                                        bool payload) {
     if (!object.is_object()) return make_error(std::string(kNoPayloadVariant));
     auto item = std::make_shared<MenuItem>();
     item->kind = kind;
@@ -318,7 +341,8 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
         case Kind::menu:
         case Kind::submenu: {
             if (kind == Kind::submenu) {
-                if (auto r = read_common(object, *item, payload, ok); !r) return std::move(r).error();
+                if (auto r = read_common(object, *item, payload, ok); !r)
+                    return std::move(r).error();
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
                     auto decoded = decode_icon(*icon, builder.table);
                     if (!decoded) return make_error(std::string(kNoPayloadVariant));
@@ -439,10 +463,18 @@ platform::MenuEntry entry_of(const MenuItem& item) {
             entry.kind = platform::MenuEntry::Kind::submenu;
             for (const auto& child : item.items) entry.items.push_back(entry_of(*child));
             break;
-        case Kind::menu_item: entry.kind = platform::MenuEntry::Kind::normal; break;
-        case Kind::check: entry.kind = platform::MenuEntry::Kind::check; break;
-        case Kind::icon: entry.kind = platform::MenuEntry::Kind::icon; break;
-        case Kind::predefined: entry.kind = platform::MenuEntry::Kind::standard; break;
+        case Kind::menu_item:
+            entry.kind = platform::MenuEntry::Kind::normal;
+            break;
+        case Kind::check:
+            entry.kind = platform::MenuEntry::Kind::check;
+            break;
+        case Kind::icon:
+            entry.kind = platform::MenuEntry::Kind::icon;
+            break;
+        case Kind::predefined:
+            entry.kind = platform::MenuEntry::Kind::standard;
+            break;
     }
     return entry;
 }
@@ -463,9 +495,14 @@ std::shared_ptr<MenuItem> make_predefined(StandardAction action, std::string_vie
     item->action = action;
     const std::string name(app_name);
     switch (action) {
-        case StandardAction::separator: break;
-        case StandardAction::about: item->text = trim("About " + name); break;
-        case StandardAction::services: item->text = "Services"; break;
+        case StandardAction::separator:
+            break;
+        case StandardAction::about:
+            item->text = trim("About " + name);
+            break;
+        case StandardAction::services:
+            item->text = "Services";
+            break;
         case StandardAction::hide:
             item->text = trim("Hide " + name);
             item->accelerator = ctrl("H");
@@ -474,7 +511,9 @@ std::shared_ptr<MenuItem> make_predefined(StandardAction action, std::string_vie
             item->text = "Hide Others";
             item->accelerator = ctrl("H", false, true);
             break;
-        case StandardAction::show_all: item->text = "Show All"; break;
+        case StandardAction::show_all:
+            item->text = "Show All";
+            break;
         case StandardAction::quit:
             item->text = trim("Quit " + name);
             item->accelerator = ctrl("Q");
@@ -517,7 +556,9 @@ std::shared_ptr<MenuItem> make_predefined(StandardAction action, std::string_vie
             item->text = "&Minimize";
             item->accelerator = ctrl("M");
             break;
-        case StandardAction::maximize: item->text = "Zoom"; break;
+        case StandardAction::maximize:
+            item->text = "Zoom";
+            break;
     }
     return item;
 }
@@ -625,7 +666,8 @@ Result<ResourceId> ensure_in_table(ResourceTable& table, const std::shared_ptr<M
     return *rid;
 }
 
-Result<Json> reference(ResourceTable& table, const std::shared_ptr<MenuItem>& item, bool with_kind) {
+Result<Json> reference(ResourceTable& table, const std::shared_ptr<MenuItem>& item,
+                       bool with_kind) {
     auto rid = ensure_in_table(table, item);
     if (!rid) return std::move(rid).error();
     Json out = Json::array({*rid, item->id});
@@ -664,7 +706,8 @@ Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable& t
         auto w = bridge::args::decode<std::uint32_t>(*width);
         auto h = bridge::args::decode<std::uint32_t>(*height);
         if (!pixels || !w || !h) return make_error(std::string(kNoIconVariant));
-        if (pixels->size() != std::uint64_t{*w} * *h * 4) return make_error(std::string(kNoIconVariant));
+        if (pixels->size() != std::uint64_t{*w} * *h * 4)
+            return make_error(std::string(kNoIconVariant));
         icon.rgba = std::move(*pixels);
         icon.width = *w;
         icon.height = *h;
@@ -694,7 +737,8 @@ Result<std::shared_ptr<MenuItem>> build_item(const Json& value, const Builder& b
     return build(Kind::menu_item, value, builder, true);
 }
 
-Result<std::shared_ptr<MenuItem>> build_from_options(Kind kind, const Json& options, const Builder& builder) {
+Result<std::shared_ptr<MenuItem>> build_from_options(Kind kind, const Json& options,
+                                                     const Builder& builder) {
     static const Json kEmpty = Json::object();
     const Json& object = options.is_null() ? kEmpty : options;
     if (kind == Kind::predefined && !object.contains("item")) {
@@ -710,7 +754,8 @@ Result<void> insert_items(MenuItem& container, std::size_t position,
     }
     position = std::min(position, container.items.size());
     container.items.insert(container.items.begin() + static_cast<std::ptrdiff_t>(position),
-                           std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+                           std::make_move_iterator(items.begin()),
+                           std::make_move_iterator(items.end()));
     return {};
 }
 

@@ -26,7 +26,8 @@ using resources::ResourceTable;
 
 inline constexpr std::string_view kNoPayloadVariant =
     "data did not match any variant of untagged enum MenuItemPayloadKind";
-inline constexpr std::string_view kNoIconVariant = "data did not match any variant of untagged enum Icon";
+inline constexpr std::string_view kNoIconVariant =
+    "data did not match any variant of untagged enum Icon";
 inline constexpr std::string_view kUnexpectedKind = "unexpected menu item kind";
 
 enum class Kind { menu, menu_item, predefined, submenu, check, icon };
@@ -67,7 +68,8 @@ platform::MenuTree snapshot(const MenuItem& menu);
 
 // A standard item with its text and shortcut; `app_name` goes into the
 // About, Hide and Quit texts.
-std::shared_ptr<MenuItem> make_predefined(platform::StandardAction action, std::string_view app_name);
+std::shared_ptr<MenuItem> make_predefined(platform::StandardAction action,
+                                          std::string_view app_name);
 
 // The default application menu: application (titled `product_name`),
 // File, Edit, View, Window and Help submenus.

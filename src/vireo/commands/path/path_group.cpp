@@ -48,10 +48,12 @@ Table path_group(path::DirectoryEnvironment environment) {
              if (!paths) return std::move(paths).error();
              return Json(path::join(*paths));
          }},
-        on_path("normalize", [](const std::string& p) -> Outcome { return Json(path::normalize(p)); }),
+        on_path("normalize",
+                [](const std::string& p) -> Outcome { return Json(path::normalize(p)); }),
         on_path("dirname", [](const std::string& p) -> Outcome { return path::dirname(p); }),
         on_path("extname", [](const std::string& p) -> Outcome { return path::extname(p); }),
-        on_path("is_absolute", [](const std::string& p) -> Outcome { return Json(path::is_absolute(p)); }),
+        on_path("is_absolute",
+                [](const std::string& p) -> Outcome { return Json(path::is_absolute(p)); }),
         {"basename", RunsOn::main,
          [](Call& call) -> Outcome {
              auto p = call.arg<std::string>("path");

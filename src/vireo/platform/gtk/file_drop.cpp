@@ -76,8 +76,8 @@ void FileDrop::finish_drop(guint time) {
     reset();
 }
 
-gboolean FileDrop::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                             guint time, gpointer data) {
+gboolean FileDrop::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                             gpointer data) {
     auto* self = static_cast<FileDrop*>(data);
     if (self->leave_source_ != 0) {
         // A leave still pending belongs to a drag that has ended.

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <csignal>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -46,15 +46,15 @@ config::Theme current_theme() {
     if (GtkSettings* settings = gtk_settings_get_default()) {
         gboolean prefer_dark = FALSE;
         gchar* theme_name = nullptr;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark,
-                     "gtk-theme-name", &theme_name, nullptr);
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+                     &theme_name, nullptr);
         const bool dark = prefer_dark || (theme_name && names_dark_theme(theme_name));
         g_free(theme_name);
-        if (dark) return config::Theme::Dark;
+        if (dark) return config::Theme::dark;
     }
     const char* env = g_getenv("GTK_THEME");
-    if (env && names_dark_theme(env)) return config::Theme::Dark;
-    return config::Theme::Light;
+    if (env && names_dark_theme(env)) return config::Theme::dark;
+    return config::Theme::light;
 }
 
 GtkPlatform::GtkPlatform() : menus_(std::make_unique<GtkMenus>(*this)) {
@@ -193,7 +193,8 @@ Result<std::unique_ptr<Window>> GtkPlatform::create_window(const WindowGeometry&
     return std::unique_ptr<Window>(std::move(window));
 }
 
-Result<void> GtkPlatform::set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) {
+Result<void> GtkPlatform::set_application_menu(std::optional<MenuTree> menu,
+                                               MenuActivated activated) {
     require_main_thread("Platform::set_application_menu");
     if (!menu) return {};
     return menus_->set_application_menu(*menu, std::move(activated));
@@ -208,7 +209,8 @@ Result<void> GtkPlatform::set_window_menu(Window& window, std::optional<MenuTree
 }
 
 Result<void> GtkPlatform::popup_menu(Window& window, const MenuTree& menu,
-                                     std::optional<LogicalPosition> position, MenuActivated activated) {
+                                     std::optional<LogicalPosition> position,
+                                     MenuActivated activated) {
     require_main_thread("Platform::popup_menu");
     return menus_->popup(static_cast<GtkWindowImpl&>(window).native(), menu, position,
                          std::move(activated));

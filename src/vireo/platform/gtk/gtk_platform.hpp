@@ -43,10 +43,12 @@ public:
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
                                                     WebViewEvents events) override;
 
-    Result<void> set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) override;
+    Result<void> set_application_menu(std::optional<MenuTree> menu,
+                                      MenuActivated activated) override;
     Result<void> set_window_menu(Window& window, std::optional<MenuTree> menu,
                                  MenuActivated activated) override;
-    Result<void> popup_menu(Window& window, const MenuTree& menu, std::optional<LogicalPosition> position,
+    Result<void> popup_menu(Window& window, const MenuTree& menu,
+                            std::optional<LogicalPosition> position,
                             MenuActivated activated) override;
     Result<bool> update_window_menu(Window& window, const MenuTree& menu) override;
     Result<bool> update_popup(Window& window, const MenuTree& menu) override;

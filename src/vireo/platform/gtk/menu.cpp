@@ -64,11 +64,14 @@ guint keyval_of(const std::string& key) {
         guint keyval;
     };
     static const Named kNamed[] = {
-        {"ArrowUp", GDK_KEY_Up},       {"ArrowDown", GDK_KEY_Down},     {"ArrowLeft", GDK_KEY_Left},
-        {"ArrowRight", GDK_KEY_Right}, {"Space", GDK_KEY_space},        {"Enter", GDK_KEY_Return},
-        {"Tab", GDK_KEY_Tab},          {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
-        {"Escape", GDK_KEY_Escape},    {"Home", GDK_KEY_Home},          {"End", GDK_KEY_End},
-        {"PageUp", GDK_KEY_Page_Up},   {"PageDown", GDK_KEY_Page_Down}, {"Insert", GDK_KEY_Insert},
+        {"ArrowUp", GDK_KEY_Up},     {"ArrowDown", GDK_KEY_Down},
+        {"ArrowLeft", GDK_KEY_Left}, {"ArrowRight", GDK_KEY_Right},
+        {"Space", GDK_KEY_space},    {"Enter", GDK_KEY_Return},
+        {"Tab", GDK_KEY_Tab},        {"Backspace", GDK_KEY_BackSpace},
+        {"Delete", GDK_KEY_Delete},  {"Escape", GDK_KEY_Escape},
+        {"Home", GDK_KEY_Home},      {"End", GDK_KEY_End},
+        {"PageUp", GDK_KEY_Page_Up}, {"PageDown", GDK_KEY_Page_Down},
+        {"Insert", GDK_KEY_Insert},
     };
     for (const auto& named : kNamed) {
         if (key == named.name) return named.keyval;
@@ -93,12 +96,13 @@ GdkModifierType modifiers_of(const Accelerator& accelerator) {
     return static_cast<GdkModifierType>(mods);
 }
 
-GdkPixbuf* pixbuf_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
-                     int size) {
+GdkPixbuf* pixbuf_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                     std::uint32_t height, int size) {
     if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) return nullptr;
     GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-                                                static_cast<int>(height), static_cast<int>(width * 4));
+    GdkPixbuf* full =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                  static_cast<int>(height), static_cast<int>(width * 4));
     g_bytes_unref(bytes);
     if (size <= 0 || !full) return full;
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_BILINEAR);
@@ -152,7 +156,9 @@ void show_about(const AboutInfo& about, GtkWindow* parent) {
     auto* box = GTK_ABOUT_DIALOG(dialog);
     if (about.name) gtk_about_dialog_set_program_name(box, about.name->c_str());
     std::string version = about.version.value_or("");
-    if (about.short_version) version += (version.empty() ? "" : " (") + *about.short_version + (version.empty() ? "" : ")");
+    if (about.short_version)
+        version +=
+            (version.empty() ? "" : " (") + *about.short_version + (version.empty() ? "" : ")");
     if (!version.empty()) gtk_about_dialog_set_version(box, version.c_str());
     if (about.comments) gtk_about_dialog_set_comments(box, about.comments->c_str());
     if (about.copyright) gtk_about_dialog_set_copyright(box, about.copyright->c_str());
@@ -227,7 +233,8 @@ GtkWidget* item_with_icon(const MenuEntry& entry) {
     if (entry.icon && !entry.icon->icon_name.empty()) {
         image = gtk_image_new_from_icon_name(entry.icon->icon_name.c_str(), GTK_ICON_SIZE_MENU);
     } else if (entry.icon) {
-        if (GdkPixbuf* pixbuf = pixbuf_of(entry.icon->rgba, entry.icon->width, entry.icon->height, 16)) {
+        if (GdkPixbuf* pixbuf =
+                pixbuf_of(entry.icon->rgba, entry.icon->width, entry.icon->height, 16)) {
             image = gtk_image_new_from_pixbuf(pixbuf);
             g_object_unref(pixbuf);
         }
@@ -257,7 +264,8 @@ GtkAccelLabel* accel_label_of(GtkWidget* item) {
     return nullptr;
 }
 
-Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, const Building& building);
+Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
+                         const Building& building);
 
 ItemData* data_of(GtkWidget* item) {
     return static_cast<ItemData*>(g_object_get_data(G_OBJECT(item), kItemKey));
@@ -329,7 +337,8 @@ Result<GtkWidget*> build_item(const MenuEntry& entry, const Building& building) 
     return item;
 }
 
-Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, const Building& building) {
+Result<void> build_items(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
+                         const Building& building) {
     for (const auto& entry : entries) {
         auto item = build_item(entry, building);
         if (!item) return std::move(item).error();
@@ -459,7 +468,8 @@ void connect_shortcuts(GtkMenus* menus, GtkAccelGroup* group, const std::vector<
         if (keyval == 0) continue;
         auto* data = new ItemData{menus, without_children(entry), activated, nullptr};
         GClosure* closure = g_cclosure_new(G_CALLBACK(on_accel), data, free_item);
-        gtk_accel_group_connect(group, keyval, modifiers_of(*entry.accelerator), GTK_ACCEL_VISIBLE, closure);
+        gtk_accel_group_connect(group, keyval, modifiers_of(*entry.accelerator), GTK_ACCEL_VISIBLE,
+                                closure);
     }
 }
 
@@ -482,7 +492,8 @@ void on_popup_done(GtkMenuShell* menu, gpointer) {
 
 }  // namespace
 
-GtkMenus::GtkMenus(GtkPlatform& platform) : platform_(platform), app_accels_(gtk_accel_group_new()) {}
+GtkMenus::GtkMenus(GtkPlatform& platform)
+    : platform_(platform), app_accels_(gtk_accel_group_new()) {}
 
 GtkMenus::~GtkMenus() { g_object_unref(app_accels_); }
 
@@ -493,17 +504,20 @@ Result<void> GtkMenus::set_application_menu(const MenuTree& menu, MenuActivated 
     // Clear every closure, then bind the new ones.
     while (gtk_accel_group_disconnect(app_accels_, nullptr)) {
     }
-    connect_shortcuts(this, app_accels_, menu.items, std::make_shared<MenuActivated>(std::move(activated)));
+    connect_shortcuts(this, app_accels_, menu.items,
+                      std::make_shared<MenuActivated>(std::move(activated)));
     return {};
 }
 
-Result<void> GtkMenus::set_window_menu(GtkWindow* window, const MenuTree& menu, MenuActivated activated) {
+Result<void> GtkMenus::set_window_menu(GtkWindow* window, const MenuTree& menu,
+                                       MenuActivated activated) {
     require_main_thread("Platform::set_window_menu");
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
     if (!child || !GTK_IS_BOX(child)) return make_error("the window has no place for a menu bar");
     GtkAccelGroup* accels = gtk_accel_group_new();
     GtkWidget* bar = gtk_menu_bar_new();
-    const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window, accels};
+    const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window,
+                            accels};
     keep_activated(bar, building.activated);
     g_signal_connect(bar, "button-release-event", G_CALLBACK(on_bar_release), nullptr);
     if (auto built = build_items(GTK_MENU_SHELL(bar), menu.items, building); !built) {
@@ -514,7 +528,8 @@ Result<void> GtkMenus::set_window_menu(GtkWindow* window, const MenuTree& menu, 
     if (auto* old = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kMenuBarKey))) {
         gtk_widget_destroy(old);
     }
-    if (auto* old = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(window), kMenuBarAccelsKey))) {
+    if (auto* old =
+            static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(window), kMenuBarAccelsKey))) {
         gtk_window_remove_accel_group(window, old);
     }
     gtk_window_add_accel_group(window, accels);
@@ -526,13 +541,14 @@ Result<void> GtkMenus::set_window_menu(GtkWindow* window, const MenuTree& menu, 
     return {};
 }
 
-Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree, std::optional<LogicalPosition> position,
-                             MenuActivated activated) {
+Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree,
+                             std::optional<LogicalPosition> position, MenuActivated activated) {
     require_main_thread("Platform::popup_menu");
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
     if (!gdk) return make_error("the window is not shown");
     GtkWidget* menu = gtk_menu_new();
-    const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window, nullptr};
+    const Building building{this, std::make_shared<MenuActivated>(std::move(activated)), window,
+                            nullptr};
     keep_activated(menu, building.activated);
     if (auto built = build_items(GTK_MENU_SHELL(menu), tree.items, building); !built) {
         g_object_ref_sink(menu);
@@ -565,7 +581,8 @@ Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree, std::optio
     event->button.button = 3;
     gdk_event_set_device(event, pointer);
     const GdkRectangle rect{static_cast<int>(x), static_cast<int>(y), 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, event);
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, event);
     gdk_event_free(event);
     return {};
 }
@@ -606,12 +623,24 @@ void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {
         }
     };
     switch (entry.action) {
-        case StandardAction::copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
-        case StandardAction::cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
-        case StandardAction::paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-        case StandardAction::select_all: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-        case StandardAction::undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
-        case StandardAction::redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+        case StandardAction::copy:
+            edit(WEBKIT_EDITING_COMMAND_COPY);
+            break;
+        case StandardAction::cut:
+            edit(WEBKIT_EDITING_COMMAND_CUT);
+            break;
+        case StandardAction::paste:
+            edit(WEBKIT_EDITING_COMMAND_PASTE);
+            break;
+        case StandardAction::select_all:
+            edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+            break;
+        case StandardAction::undo:
+            edit(WEBKIT_EDITING_COMMAND_UNDO);
+            break;
+        case StandardAction::redo:
+            edit(WEBKIT_EDITING_COMMAND_REDO);
+            break;
         case StandardAction::minimize:
             if (target) gtk_window_iconify(target);
             break;
@@ -635,17 +664,26 @@ void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {
                 }
             }
             break;
-        case StandardAction::hide: for_each_window(gtk_window_iconify); break;
-        case StandardAction::show_all: for_each_window(gtk_window_deiconify); break;
+        case StandardAction::hide:
+            for_each_window(gtk_window_iconify);
+            break;
+        case StandardAction::show_all:
+            for_each_window(gtk_window_deiconify);
+            break;
         case StandardAction::close_window:
             // The close button's path: the window's close rule decides.
             if (target) gtk_window_close(target);
             break;
-        case StandardAction::quit: platform_.quit(); break;
-        case StandardAction::about: show_about(entry.about, target); break;
+        case StandardAction::quit:
+            platform_.quit();
+            break;
+        case StandardAction::about:
+            show_about(entry.about, target);
+            break;
         case StandardAction::hide_others:
         case StandardAction::services:
-        case StandardAction::separator: break;
+        case StandardAction::separator:
+            break;
     }
 }
 

@@ -24,8 +24,8 @@ public:
 
     Result<void> set_application_menu(const MenuTree& menu, MenuActivated activated);
     Result<void> set_window_menu(GtkWindow* window, const MenuTree& menu, MenuActivated activated);
-    Result<void> popup(GtkWindow* window, const MenuTree& menu, std::optional<LogicalPosition> position,
-                       MenuActivated activated);
+    Result<void> popup(GtkWindow* window, const MenuTree& menu,
+                       std::optional<LogicalPosition> position, MenuActivated activated);
     // Bring the window's menu bar, or its open context menu, to `menu` in
     // place; false when there is none.
     Result<bool> update_window_menu(GtkWindow* window, const MenuTree& menu);

@@ -16,11 +16,10 @@ namespace {
 // delegates it.
 gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
     bool allow = false;
-    const bool media =
-        (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
-         !webkit_user_media_permission_is_for_display_device(
-             WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))) ||
-        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+    const bool media = (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+                        !webkit_user_media_permission_is_for_display_device(
+                            WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))) ||
+                       WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
     if (media) {
         const GtkWebViewImpl* self = GtkWebViewImpl::of(view);
         const char* uri = webkit_web_view_get_uri(view);
@@ -122,9 +121,9 @@ void on_chooser_destroy(GtkWidget*, gpointer data) {
 gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL, "_Open",
-        GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);

@@ -12,7 +12,8 @@
 namespace vireo::platform::gtk {
 
 inline std::string relay_script(const std::string& invoke_key) {
-    return bridge::fill_template(scripts::kIpcRelay, {{"invoke_key", bridge::Json(invoke_key).dump()}});
+    return bridge::fill_template(scripts::kIpcRelay,
+                                 {{"invoke_key", bridge::Json(invoke_key).dump()}});
 }
 
 }  // namespace vireo::platform::gtk

@@ -40,7 +40,8 @@ SchemeRequest describe_request(WebKitURISchemeRequest* request) {
 void attach_body_reader(SchemeRequest& out, WebKitURISchemeRequest* request) {
     auto stream = std::make_shared<GObjectPtr<GInputStream>>();
     auto opened = std::make_shared<bool>(false);
-    out.read_body = [request, stream, opened](std::uint8_t* into, std::size_t size) -> Result<std::size_t> {
+    out.read_body = [request, stream, opened](std::uint8_t* into,
+                                              std::size_t size) -> Result<std::size_t> {
         require_main_thread("SchemeRequest::read_body");
         if (!*opened) {
             *opened = true;

@@ -4,9 +4,9 @@
 
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/scripts.hpp"
-#include "vireo/platform/gtk/relay_script.hpp"
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk/page_requests.hpp"
+#include "vireo/platform/gtk/relay_script.hpp"
 #include "vireo/platform/gtk/window.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
 
@@ -92,8 +92,9 @@ PhysicalSize GtkWebViewImpl::size() const {
     require_main_thread("WebView::size");
     GtkWidget* widget = GTK_WIDGET(view_);
     const int scale = gtk_widget_get_scale_factor(widget);
-    return {static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_width(widget)) * scale),
-            static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_height(widget)) * scale)};
+    return {
+        static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_width(widget)) * scale),
+        static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_height(widget)) * scale)};
 }
 
 void GtkWebViewImpl::evaluate_script(const std::string& script) {

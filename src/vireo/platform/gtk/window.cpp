@@ -262,7 +262,7 @@ void GtkWindowImpl::set_theme(std::optional<config::Theme> theme) {
     // GTK has one preference for the whole application.
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
-    const gboolean dark = theme ? *theme == config::Theme::Dark : platform_.initial_prefer_dark();
+    const gboolean dark = theme ? *theme == config::Theme::dark : platform_.initial_prefer_dark();
     g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
@@ -430,7 +430,7 @@ void GtkWindowImpl::on_settings(GObject*, GParamSpec*, gpointer data) {
     if (self->destroyed_ || theme == self->reported_theme_) return;
     self->reported_theme_ = theme;
     if (self->events_.theme_changed)
-        self->events_.theme_changed(theme == config::Theme::Dark ? Appearance::dark
+        self->events_.theme_changed(theme == config::Theme::dark ? Appearance::dark
                                                                  : Appearance::light);
 }
 

@@ -93,7 +93,7 @@ private:
     std::optional<PhysicalPosition> reported_position_;
     bool reported_focus_ = false;
     int reported_scale_ = 0;
-    config::Theme reported_theme_ = config::Theme::Light;
+    config::Theme reported_theme_ = config::Theme::light;
 };
 
 }  // namespace vireo::platform::gtk

@@ -128,7 +128,7 @@ void HeadlessPlatform::shut_down() {
 }
 
 Result<std::unique_ptr<Window>> HeadlessPlatform::create_window(const WindowGeometry& geometry,
-                                                               WindowEvents events) {
+                                                                WindowEvents events) {
     require_main_thread("HeadlessPlatform::create_window");
     const double scale = monitors_.empty() ? 1.0 : monitors_.front().scale_factor;
     auto window = std::make_unique<HeadlessWindow>(*this, geometry, scale, std::move(events));
@@ -142,8 +142,9 @@ Result<PhysicalPoint> HeadlessPlatform::cursor_position() {
     return *cursor_;
 }
 
-Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window& window, const WebViewOptions& options,
-                                                                 WebViewEvents events) {
+Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window& window,
+                                                                  const WebViewOptions& options,
+                                                                  WebViewEvents events) {
     require_main_thread("HeadlessPlatform::create_webview");
     auto webview = std::make_unique<HeadlessWebView>(*this, window, options, std::move(events));
     webview->load_url(options.url);
@@ -151,7 +152,8 @@ Result<std::unique_ptr<WebView>> HeadlessPlatform::create_webview(Window& window
     return std::unique_ptr<WebView>(std::move(webview));
 }
 
-Result<void> HeadlessPlatform::set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) {
+Result<void> HeadlessPlatform::set_application_menu(std::optional<MenuTree> menu,
+                                                    MenuActivated activated) {
     require_main_thread("Platform::set_application_menu");
     if (!menu) return {};
     app_menu_ = InstalledMenu{std::move(*menu), std::move(activated)};
@@ -168,7 +170,8 @@ Result<void> HeadlessPlatform::set_window_menu(Window& window, std::optional<Men
 }
 
 Result<void> HeadlessPlatform::popup_menu(Window& window, const MenuTree& menu,
-                                          std::optional<LogicalPosition> position, MenuActivated activated) {
+                                          std::optional<LogicalPosition> position,
+                                          MenuActivated activated) {
     require_main_thread("Platform::popup_menu");
     close_popups();
     popups_.push_back(Popup{&window, menu, position, std::move(activated)});
@@ -214,7 +217,8 @@ const MenuEntry* find_entry(const std::vector<MenuEntry>& items, const std::stri
     return nullptr;
 }
 
-const MenuEntry* find_shortcut(const std::vector<MenuEntry>& items, const Accelerator& accelerator) {
+const MenuEntry* find_shortcut(const std::vector<MenuEntry>& items,
+                               const Accelerator& accelerator) {
     for (const auto& item : items) {
         if (item.enabled && item.accelerator == accelerator) return &item;
         if (const auto* found = find_shortcut(item.items, accelerator)) return found;
@@ -244,7 +248,8 @@ bool HeadlessPlatform::press(const Accelerator& accelerator, Window* target) {
     return true;
 }
 
-void HeadlessPlatform::perform(const MenuEntry& entry, const MenuActivated& activated, Window* target) {
+void HeadlessPlatform::perform(const MenuEntry& entry, const MenuActivated& activated,
+                               Window* target) {
     if (entry.kind != MenuEntry::Kind::standard) {
         if (activated) activated(entry.id);
         return;
@@ -255,7 +260,9 @@ void HeadlessPlatform::perform(const MenuEntry& entry, const MenuActivated& acti
         case StandardAction::close_window:
             if (window) window->request_close();
             break;
-        case StandardAction::quit: terminate(); break;
+        case StandardAction::quit:
+            terminate();
+            break;
         case StandardAction::minimize:
             if (window) window->script().minimized = true;
             break;
@@ -268,7 +275,8 @@ void HeadlessPlatform::perform(const MenuEntry& entry, const MenuActivated& acti
         case StandardAction::hide:
             for (auto* each : windows_) each->script().minimized = true;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

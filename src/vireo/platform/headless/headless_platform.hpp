@@ -54,14 +54,16 @@ public:
     std::vector<Monitor> monitors() override { return monitors_; }
     Result<PhysicalPoint> cursor_position() override;
     Result<std::unique_ptr<Window>> create_window(const WindowGeometry& geometry,
-                                                 WindowEvents events) override;
+                                                  WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
-                                                   WebViewEvents events) override;
+                                                    WebViewEvents events) override;
 
-    Result<void> set_application_menu(std::optional<MenuTree> menu, MenuActivated activated) override;
+    Result<void> set_application_menu(std::optional<MenuTree> menu,
+                                      MenuActivated activated) override;
     Result<void> set_window_menu(Window& window, std::optional<MenuTree> menu,
                                  MenuActivated activated) override;
-    Result<void> popup_menu(Window& window, const MenuTree& menu, std::optional<LogicalPosition> position,
+    Result<void> popup_menu(Window& window, const MenuTree& menu,
+                            std::optional<LogicalPosition> position,
                             MenuActivated activated) override;
     Result<bool> update_window_menu(Window& window, const MenuTree& menu) override;
     Result<bool> update_popup(Window& window, const MenuTree& menu) override;
@@ -110,7 +112,7 @@ private:
 
     std::vector<Monitor> monitors_;
     std::optional<PhysicalPoint> cursor_ = PhysicalPoint{};
-    config::Theme system_theme_ = config::Theme::Light;
+    config::Theme system_theme_ = config::Theme::light;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Task> main_queue_;

@@ -6,7 +6,10 @@ namespace vireo::platform::headless {
 
 HeadlessWebView::HeadlessWebView(HeadlessPlatform& platform, const Window& window,
                                  WebViewOptions options, WebViewEvents events)
-    : platform_(platform), window_(window), options_(std::move(options)), events_(std::move(events)) {}
+    : platform_(platform),
+      window_(window),
+      options_(std::move(options)),
+      events_(std::move(events)) {}
 
 HeadlessWebView::~HeadlessWebView() { platform_.forget(this); }
 

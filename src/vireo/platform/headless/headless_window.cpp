@@ -6,8 +6,8 @@
 
 namespace vireo::platform::headless {
 
-HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const WindowGeometry& geometry, double scale,
-                               WindowEvents events)
+HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const WindowGeometry& geometry,
+                               double scale, WindowEvents events)
     : platform_(platform), scale_(scale), events_(std::move(events)) {
     state_.size = geometry.inner_size;
     state_.position = geometry.position;
@@ -95,10 +95,10 @@ void HeadlessWindow::toggle_maximize() {
 }
 
 // Each setter checks the thread first, as a toolkit call would need.
-#define VIREO_HEADLESS_SETTER(method, type, member)          \
-    void HeadlessWindow::method(type value) {                \
-        require_main_thread("Window::" #method);             \
-        state_.member = value;                               \
+#define VIREO_HEADLESS_SETTER(method, type, member) \
+    void HeadlessWindow::method(type value) {       \
+        require_main_thread("Window::" #method);    \
+        state_.member = value;                      \
     }
 
 VIREO_HEADLESS_SETTER(set_decorated, bool, decorated)
