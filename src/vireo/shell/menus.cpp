@@ -42,25 +42,19 @@ Result<void> MenuHost::install_default(const config::Context& context) {
     return {};
 }
 
-platform::MenuActivated MenuHost::activation(MenuPtr root, std::string label, Place place) {
-    return [this, root = std::move(root), label = std::move(label), place](const std::string& id) {
-        on_activated(root, label, place, id);
-    };
+platform::MenuActivated MenuHost::activation(MenuPtr root) {
+    return [this, root = std::move(root)](const std::string& id) { on_activated(root, id); };
 }
 
-void MenuHost::on_activated(const MenuPtr& root, const std::string& label, Place place,
-                            const std::string& id) {
+void MenuHost::on_activated(const MenuPtr& root, const std::string& id) {
     if (auto item = commands::menu::find_by_id(*root, id); item && item->kind == Kind::check) {
         item->checked = !item->checked;
-        // The clicked menu has toggled its mark itself; a menu drawn nowhere
-        // has none. Every other menu showing the item is brought up to date,
-        // the clicked one left alone while its item is still being activated.
+        // The clicked mark has toggled itself; every menu showing the item,
+        // the clicked one too (it may show the item twice), is brought up to
+        // date in place, which leaves a mark that is already right alone. The
+        // application menu is drawn nowhere here: it holds shortcuts only, and
+        // is not rebuilt while its item is being activated.
         if (root == app_menu_) app_tree_ = commands::menu::snapshot(*root);
-        auto& shown = place == Place::popup ? popups_ : window_menus_;
-        if (auto found = shown.find(label);
-            place != Place::app_menu && found != shown.end() && found->second.menu == root) {
-            found->second.tree = commands::menu::snapshot(*root);
-        }
         static_cast<void>(refresh());
     }
     std::optional<bridge::Channel> channel;
@@ -74,9 +68,7 @@ void MenuHost::on_activated(const MenuPtr& root, const std::string& label, Place
 Result<MenuHost::MenuPtr> MenuHost::set_app_menu(MenuPtr menu) {
     platform::require_main_thread("MenuHost::set_app_menu");
     auto tree = commands::menu::snapshot(*menu);
-    if (auto installed =
-            platform_.set_application_menu(tree, activation(menu, {}, Place::app_menu));
-        !installed) {
+    if (auto installed = platform_.set_application_menu(tree, activation(menu)); !installed) {
         return menu_error(installed.error());
     }
     app_tree_ = std::move(tree);
@@ -88,9 +80,7 @@ Result<MenuHost::MenuPtr> MenuHost::set_window_menu(const std::string& label, Me
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
     auto tree = commands::menu::snapshot(*menu);
-    if (auto installed =
-            platform_.set_window_menu(*window, tree, activation(menu, label, Place::window_menu));
-        !installed) {
+    if (auto installed = platform_.set_window_menu(*window, tree, activation(menu)); !installed) {
         return menu_error(installed.error());
     }
     Installed& slot = window_menus_[label];
@@ -110,8 +100,7 @@ Result<void> MenuHost::popup(const std::string& label, MenuPtr menu,
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
     auto tree = commands::menu::snapshot(*menu);
-    auto shown =
-        platform_.popup_menu(*window, tree, position, activation(menu, label, Place::popup));
+    auto shown = platform_.popup_menu(*window, tree, position, activation(menu));
     if (!shown) return menu_error(shown.error());
     popups_.insert_or_assign(label, Installed{std::move(menu), std::move(tree)});
     return {};
@@ -132,8 +121,7 @@ Result<void> MenuHost::refresh() {
     if (app_menu_) {
         auto tree = commands::menu::snapshot(*app_menu_);
         if (tree != app_tree_) {
-            if (auto installed = platform_.set_application_menu(
-                    tree, activation(app_menu_, {}, Place::app_menu));
+            if (auto installed = platform_.set_application_menu(tree, activation(app_menu_));
                 !installed) {
                 return menu_error(installed.error());
             }

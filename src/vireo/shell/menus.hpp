@@ -67,11 +67,9 @@ private:
         MenuPtr menu;
         platform::MenuTree tree;  // as the platform has it
     };
-    // Where a menu is shown; a check item toggles itself only there.
-    enum class Place { app_menu, window_menu, popup };
-    platform::MenuActivated activation(MenuPtr root, std::string label, Place place);
-    void on_activated(const MenuPtr& root, const std::string& label, Place place,
-                      const std::string& id);
+    // Reports the clicks of a menu whose root is `root`.
+    platform::MenuActivated activation(MenuPtr root);
+    void on_activated(const MenuPtr& root, const std::string& id);
 
     platform::Platform& platform_;
     FindWindow find_window_;

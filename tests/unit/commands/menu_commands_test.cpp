@@ -547,12 +547,13 @@ TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
     ASSERT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + rid + "}"), success("null"));
     ASSERT_EQ(h.menu("popup", R"({"rid":)" + rid + R"(,"kind":"Menu"})"), success("null"));
 
-    // Clicked on the bar: the bar's own mark has toggled itself, the open
-    // context menu is told.
+    // Clicked on the bar: the bar (whose clicked mark has toggled itself) and
+    // the open context menu are both told, in place.
     ASSERT_TRUE(h.platform->activate(*h.platform->window_menu(h.window()), "wrap", &h.window()));
     h.platform->run_pending();
     EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(9, R"("wrap")", 0));
-    EXPECT_EQ(h.platform->window_menu_updates(), 0);
+    EXPECT_EQ(h.platform->window_menu_updates(), 1);
+    EXPECT_TRUE(h.platform->window_menu(h.window())->tree.items.at(0).checked);
     EXPECT_EQ(h.platform->popups().back().updates, 1);
     EXPECT_TRUE(h.platform->popups().back().tree.items.at(0).checked);
 
@@ -561,10 +562,32 @@ TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
     const platform::headless::HeadlessPlatform::InstalledMenu shown{popup.tree, popup.activated};
     h.platform->close_popups();
     ASSERT_TRUE(h.platform->activate(shown, "wrap", &h.window()));
-    EXPECT_EQ(h.platform->window_menu_updates(), 1);
+    EXPECT_EQ(h.platform->window_menu_updates(), 2);
     EXPECT_FALSE(h.platform->window_menu(h.window())->tree.items.at(0).checked);
     const Json wrap = h.ok("get", R"({"rid":)" + rid + R"(,"kind":"Menu","id":"wrap"})");
     EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + wrap[0].dump() + "}"), success("false"));
+}
+
+TEST(MenuCommands, ACheckShownTwiceInOneMenuShowsAClickOnEitherCopy) {
+    MenuHarness h;
+    const Json menu = h.make(
+        "Menu", {{"items", Json::array({{{"id", "wrap"}, {"text", "Wrap"}, {"checked", false}}})}});
+    const std::string rid = menu[0].dump();
+    const Json refs = h.ok("items", R"({"rid":)" + rid + R"(,"kind":"Menu"})");
+    ASSERT_EQ(refs.size(), 1u);
+    const Json again = Json::array({Json::array({refs[0][0], "Check"})});
+    ASSERT_EQ(
+        h.menu("append", R"({"rid":)" + rid + R"(,"kind":"Menu","items":)" + again.dump() + "}"),
+        success("null"));
+    ASSERT_EQ(h.menu("set_as_window_menu", R"({"rid":)" + rid + "}"), success("null"));
+    ASSERT_EQ(h.platform->window_menu(h.window())->tree.items.size(), 2u);
+
+    ASSERT_TRUE(h.platform->activate(*h.platform->window_menu(h.window()), "wrap", &h.window()));
+    h.platform->run_pending();
+    const auto& bar = h.platform->window_menu(h.window())->tree;
+    EXPECT_EQ(h.platform->window_menu_updates(), 1);
+    EXPECT_TRUE(bar.items.at(0).checked);
+    EXPECT_TRUE(bar.items.at(1).checked);
 }
 
 TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
