@@ -177,21 +177,26 @@
     return { ms, count, size, perSecond: (count * 1000) / ms, mbPerSecond: (count * size) / 1e6 / (ms / 1000) };
   }
 
-  // A window query against the small invoke, in alternating slices of one
-  // block, so that both see the same machine. The floor has no window
-  // group: it times its echo twice, to keep the runner's alternation.
-  const innerSize = ours ? () => internals.invoke('plugin:window|inner_size') : echo;
-  async function queryAgainstInvoke(n, slice = 250) {
-    const size = await innerSize(SMALL);
-    if (ours && !(size && size.width > 0)) throw new Error(`inner_size answered ${JSON.stringify(size)}`);
-    let query = 0;
-    let invoke = 0;
+  // Milliseconds per call of each of `calls` (small payload), timed in
+  // alternating slices of one block so that all of them see the same
+  // machine; the result has the same names.
+  async function alternating(n, calls, slice = 250) {
+    const names = Object.keys(calls);
+    const totals = Object.fromEntries(names.map((name) => [name, 0]));
     for (let done = 0; done < n; done += slice) {
-      invoke += await sequential(SMALL, slice, 10);
-      query += await sequential(SMALL, slice, 10, innerSize);
+      for (const name of names) totals[name] += await sequential(SMALL, slice, 10, calls[name]);
     }
     const slices = Math.ceil(n / slice);
-    return { query: query / slices, invoke: invoke / slices };
+    return Object.fromEntries(names.map((name) => [name, totals[name] / slices]));
+  }
+
+  // A window query against the small invoke. The floor has no window group:
+  // it times its echo twice, to keep the runner's alternation.
+  const innerSize = ours ? () => internals.invoke('plugin:window|inner_size') : echo;
+  async function queryAgainstInvoke(n) {
+    const size = await innerSize(SMALL);
+    if (ours && !(size && size.width > 0)) throw new Error(`inner_size answered ${JSON.stringify(size)}`);
+    return alternating(n, { invoke: echo, query: innerSize });
   }
 
   // Events from the application: `count` events of `size` bytes emitted
@@ -218,12 +223,11 @@
     return { ms, count, size, perSecond: (count * 1000) / ms };
   }
 
-  // Milliseconds from a page emit to its own listener being called, in
-  // alternating slices with the small invoke answered on the main thread and
-  // the same invoke answered from a worker (as emit is), so that all three
-  // see the same machine.
+  // Milliseconds from a page emit to its own listener being called, beside
+  // the small invoke answered on the main thread and the same invoke answered
+  // from a worker (as emit is).
   const echoOnWorker = (payload) => internals.invoke('echo_worker', payload);
-  async function emitSelf(n, slice = 250) {
+  async function emitSelf(n) {
     const name = 'bench-self';
     let heard = null;
     const listener = await internals.invoke('plugin:event|listen', {
@@ -234,23 +238,9 @@
       heard = resolve;
       internals.invoke('plugin:event|emit', { event: name, payload: SMALL }).catch(reject);
     });
-    const emits = async (count) => {
-      for (let i = 0; i < 10; i++) await once();
-      const start = now();
-      for (let i = 0; i < count; i++) await once();
-      return (now() - start) / count;
-    };
-    let emit = 0;
-    let invoke = 0;
-    let worker = 0;
-    for (let done = 0; done < n; done += slice) {
-      invoke += await sequential(SMALL, slice, 10);
-      worker += await sequential(SMALL, slice, 10, echoOnWorker);
-      emit += await emits(slice);
-    }
+    const times = await alternating(n, { invoke: echo, worker: echoOnWorker, emit: once });
     await internals.invoke('plugin:event|unlisten', { event: name, eventId: listener });
-    const slices = Math.ceil(n / slice);
-    return { emit: emit / slices, invoke: invoke / slices, worker: worker / slices };
+    return times;
   }
 
   // One block of each figure; the runner asks for them one at a time,
