@@ -31,6 +31,7 @@
 
 #include "murmurlet/config/context.hpp"
 #include "vireo/bridge/channel.hpp"
+#include "vireo/builder/builder.hpp"
 #include "vireo/commands/command.hpp"
 #include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
@@ -152,7 +153,7 @@ int write_page_scripts(const vireo::config::Config& config,
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto builder = vireo::shell::Builder::create();
+    auto builder = vireo::Builder::create();
     if (!builder) {
         vireo::shell::report_fatal(builder.error().message);
         return vireo::shell::kFatalStatus;

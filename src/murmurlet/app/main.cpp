@@ -1,4 +1,5 @@
 #include "murmurlet/app/run.hpp"
+#include "murmurlet/config/context.hpp"
 
 // Arguments are ignored: the application reads none.
-int main() { murmurlet::app::run(); }
+int main() { murmurlet::app::run(&murmurlet::config::build_context); }

@@ -11,7 +11,7 @@
 #include "murmurlet/app/router.hpp"
 #include "murmurlet/config/context.hpp"
 #include "vireo/brand.hpp"
-#include "vireo/shell/app.hpp"
+#include "vireo/builder/builder.hpp"
 #include "vireo/shell/fatal.hpp"
 
 namespace murmurlet::app {
@@ -22,12 +22,13 @@ using ContextResult = vireo::Result<vireo::config::Context>;
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
-// The context thread's routine: its result travels back through the join.
-void* build_context_thread(void*) {
+// The context thread's routine, given the context-building routine: its
+// result travels back through the join.
+void* build_context_thread(void* routine) {
     pthread_setname_np(pthread_self(), std::string(vireo::brand::kContextThreadName).c_str());
     ContextResult* result = nullptr;
     try {
-        result = new ContextResult(config::build_context());
+        result = new ContextResult((*static_cast<ContextRoutine*>(routine))());
     } catch (const std::exception& error) {
         result = new ContextResult(vireo::make_error(error.what()));
     } catch (...) {
@@ -44,8 +45,8 @@ void* build_context_thread(void*) {
 
 }  // namespace
 
-void run() {
-    auto builder = vireo::shell::Builder::create();
+void run(ContextRoutine build) {
+    auto builder = vireo::Builder::create();
     if (!builder) fail(builder.error().message);
     builder->setup([](vireo::shell::App&) { return vireo::Result<void>(); });
     builder->invoke_handler(route);
@@ -54,7 +55,7 @@ void run() {
     pthread_attr_init(&attributes);
     int rc = pthread_attr_setstacksize(&attributes, kContextStack);
     pthread_t thread{};
-    if (rc == 0) rc = pthread_create(&thread, &attributes, build_context_thread, nullptr);
+    if (rc == 0) rc = pthread_create(&thread, &attributes, build_context_thread, &build);
     pthread_attr_destroy(&attributes);
     if (rc != 0) fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
 

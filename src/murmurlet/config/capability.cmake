@@ -2,4 +2,4 @@
 # from this folder's CMakeLists.txt.
 add_library(murmurlet_capability STATIC ${CMAKE_CURRENT_LIST_DIR}/capability.cpp)
 target_link_libraries(murmurlet_capability PUBLIC vireo_access)
-vireo_warnings(murmurlet_capability)
+vireo_target(murmurlet_capability)

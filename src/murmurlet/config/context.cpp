@@ -52,10 +52,6 @@ WindowConfig capsule_window() {
 Icon default_window_icon() { return Icon{kIconPixels, 32, 32}; }
 
 vireo::Result<Context> build_context() {
-#ifdef MURMURLET_FAIL_CONTEXT
-    // Test-only build: the routine fails the way a broken constant would.
-    return vireo::make_error("context creation failed on purpose (MURMURLET_FAIL_CONTEXT)");
-#endif
     Context context;
     Config& config = context.config;
 

@@ -17,7 +17,7 @@ using shell::WindowEntry;
 constexpr std::string_view kWebViewNotFound = "webview not found";
 
 template <class Query>
-Command query(std::string_view name, Query query) {
+Command webview_query(std::string_view name, Query query) {
     return {name, RunsOn::worker, [query](Call& call) -> Outcome {
                 auto label = target::read_label(call);
                 if (!label) return std::move(label).error();
@@ -47,10 +47,11 @@ Outcome get_all_webviews(Call& call) {
 Table webview_commands() {
     return Table(std::vector<Command>{
         {"get_all_webviews", RunsOn::worker, get_all_webviews},
-        query("webview_position",
-              [](WindowEntry& entry) { return target::position_json(entry.webview->position()); }),
-        query("webview_size",
-              [](WindowEntry& entry) { return target::size_json(entry.webview->size()); }),
+        webview_query(
+            "webview_position",
+            [](WindowEntry& entry) { return target::position_json(entry.webview->position()); }),
+        webview_query("webview_size",
+                      [](WindowEntry& entry) { return target::size_json(entry.webview->size()); }),
     });
 }
 

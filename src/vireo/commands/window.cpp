@@ -60,7 +60,7 @@ Outcome ask_window(const Call& call, std::string label, Query query) {
 // A command that takes only the label and answers `query(app, entry)`, on
 // the main thread.
 template <class Query>
-Command query(std::string_view name, Query query) {
+Command window_query(std::string_view name, Query query) {
     return {name, RunsOn::worker, [query](Call& call) -> Outcome {
                 auto label = target::read_label(call);
                 if (!label) return std::move(label).error();
@@ -72,7 +72,7 @@ Command query(std::string_view name, Query query) {
 
 // An on/off state of the window.
 Command state(std::string_view name, bool platform::WindowStates::* member) {
-    return query(name, [member](shell::App&, WindowEntry& entry) {
+    return window_query(name, [member](shell::App&, WindowEntry& entry) {
         return OrderedJson(entry.window->states().*member);
     });
 }
@@ -120,30 +120,31 @@ Table window_commands() {
     using States = platform::WindowStates;
     using shell::App;
     return Table(std::vector<Command>{
-        query("available_monitors",
-              [](App& app, WindowEntry&) {
-                  auto list = OrderedJson::array();
-                  for (const Monitor& monitor : app.platform().monitors())
-                      list.push_back(monitor_json(monitor));
-                  return list;
-              }),
-        query(
+        window_query("available_monitors",
+                     [](App& app, WindowEntry&) {
+                         auto list = OrderedJson::array();
+                         for (const Monitor& monitor : app.platform().monitors())
+                             list.push_back(monitor_json(monitor));
+                         return list;
+                     }),
+        window_query(
             "current_monitor",
             [](App&, WindowEntry& entry) { return monitor_json(entry.window->current_monitor()); }),
-        query("cursor_position", cursor_position),
+        window_query("cursor_position", cursor_position),
         {"get_all_windows", RunsOn::worker,
          [](Call& call) -> Outcome { return Json(call.app().window_labels()); }},
-        query(
+        window_query(
             "inner_position",
             [](App&, WindowEntry& entry) { return position_json(entry.window->inner_position()); }),
-        query("inner_size",
-              [](App&, WindowEntry& entry) { return size_json(entry.window->inner_size()); }),
-        query("internal_toggle_maximize",
-              [](App&, WindowEntry& entry) {
-                  // A window the user may not resize is not maximized either.
-                  if (entry.window->states().resizable) entry.window->toggle_maximize();
-                  return OrderedJson(nullptr);
-              }),
+        window_query(
+            "inner_size",
+            [](App&, WindowEntry& entry) { return size_json(entry.window->inner_size()); }),
+        window_query("internal_toggle_maximize",
+                     [](App&, WindowEntry& entry) {
+                         // A window the user may not resize is not maximized either.
+                         if (entry.window->states().resizable) entry.window->toggle_maximize();
+                         return OrderedJson(nullptr);
+                     }),
         state("is_always_on_top", &States::always_on_top),
         state("is_closable", &States::closable),
         state("is_decorated", &States::decorated),
@@ -157,26 +158,30 @@ Table window_commands() {
         state("is_resizable", &States::resizable),
         state("is_visible", &States::visible),
         {"monitor_from_point", RunsOn::worker, monitor_from_point},
-        query(
+        window_query(
             "outer_position",
             [](App&, WindowEntry& entry) { return position_json(entry.window->outer_position()); }),
-        query("outer_size",
-              [](App&, WindowEntry& entry) { return size_json(entry.window->outer_size()); }),
-        query("primary_monitor",
-              [](App& app, WindowEntry&) {
-                  // The platform lists the primary monitor first.
-                  const auto monitors = app.platform().monitors();
-                  return monitors.empty() ? OrderedJson(nullptr) : monitor_json(monitors.front());
-              }),
-        query("scale_factor",
-              [](App&, WindowEntry& entry) { return OrderedJson(entry.window->scale_factor()); }),
+        window_query(
+            "outer_size",
+            [](App&, WindowEntry& entry) { return size_json(entry.window->outer_size()); }),
+        window_query("primary_monitor",
+                     [](App& app, WindowEntry&) {
+                         // The platform lists the primary monitor first.
+                         const auto monitors = app.platform().monitors();
+                         return monitors.empty() ? OrderedJson(nullptr)
+                                                 : monitor_json(monitors.front());
+                     }),
+        window_query(
+            "scale_factor",
+            [](App&, WindowEntry& entry) { return OrderedJson(entry.window->scale_factor()); }),
         {"set_size", RunsOn::worker, set_size},
-        query("theme",
-              [](App&, WindowEntry& entry) {
-                  return OrderedJson(entry.window->theme() == config::Theme::dark ? "dark"
-                                                                                  : "light");
-              }),
-        query("title", [](App&, WindowEntry& entry) { return OrderedJson(entry.window->title()); }),
+        window_query("theme",
+                     [](App&, WindowEntry& entry) {
+                         return OrderedJson(entry.window->theme() == config::Theme::dark ? "dark"
+                                                                                         : "light");
+                     }),
+        window_query("title",
+                     [](App&, WindowEntry& entry) { return OrderedJson(entry.window->title()); }),
     });
 }
 

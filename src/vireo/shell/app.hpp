@@ -20,8 +20,8 @@
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/listener_table.hpp"
 #include "vireo/bridge/shell_events.hpp"
-#include "vireo/commands/resources/resource_table.hpp"
 #include "vireo/config/context.hpp"
+#include "vireo/model/resource_table.hpp"
 #include "vireo/platform/platform.hpp"
 #include "vireo/shell/menus.hpp"
 #include "vireo/shell/script_queue.hpp"
@@ -127,7 +127,7 @@ public:
 
     // The resource tables of every web view and window, and the
     // application's own; a web view's or window's table goes with it.
-    commands::resources::ResourceRegistry& resources() { return resources_; }
+    model::resources::ResourceRegistry& resources() { return resources_; }
 
     // Events. The listener table holds the pages' listeners and the
     // application's own; emitting from any thread evaluates one script per
@@ -191,7 +191,7 @@ private:
     url::Url base_url_;
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
     ScriptQueue scripts_;
-    commands::resources::ResourceRegistry resources_;
+    model::resources::ResourceRegistry resources_;
     bridge::ListenerTable listeners_;
     // Wrong-key drops of both transports, one line per burst.
     access::InvokeKeyMismatchLog mismatch_log_;
@@ -225,34 +225,5 @@ auto App::ask_window(std::string label, Query query)
         return make_error(std::string(kReceiveFailedText));
     }
 }
-
-// The shell builder: draws the invoke key when created, takes the setup hook
-// and the invoke handler, and runs the application with a context.
-class Builder {
-public:
-    // Fails when the entropy source fails.
-    static Result<Builder> create();
-
-    Builder& setup(SetupHook hook) {
-        setup_ = std::move(hook);
-        return *this;
-    }
-    Builder& invoke_handler(InvokeHandler handler) {
-        handler_ = std::move(handler);
-        return *this;
-    }
-    const std::string& invoke_key() const { return invoke_key_; }
-
-    // Builds the application and runs it until it ends. Returns the process
-    // exit status; fatal failures have been reported on standard error.
-    int run(config::Context context);
-
-private:
-    explicit Builder(std::string key) : invoke_key_(std::move(key)) {}
-
-    std::string invoke_key_;
-    SetupHook setup_ = [](App&) { return Result<void>(); };
-    InvokeHandler handler_ = [](App&, bridge::Invocation&) { return false; };
-};
 
 }  // namespace vireo::shell

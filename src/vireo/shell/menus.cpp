@@ -6,8 +6,8 @@
 
 namespace vireo::shell {
 
-using commands::menu::Kind;
-using commands::menu::MenuItem;
+using model::menu::Kind;
+using model::menu::MenuItem;
 
 namespace {
 
@@ -28,7 +28,7 @@ MenuHost::MenuHost(platform::Platform& platform, FindWindow find_window)
 std::string MenuHost::app_name() const { return platform_.application_name(); }
 
 MenuHost::MenuPtr MenuHost::make_default() const {
-    return commands::menu::make_default_menu(product_name_, version_, app_name());
+    return model::menu::make_default_menu(product_name_, version_, app_name());
 }
 
 Result<void> MenuHost::install_default(const config::Context& context) {
@@ -47,14 +47,14 @@ platform::MenuActivated MenuHost::activation(MenuPtr root) {
 }
 
 void MenuHost::on_activated(const MenuPtr& root, const std::string& id) {
-    if (auto item = commands::menu::find_by_id(*root, id); item && item->kind == Kind::check) {
+    if (auto item = model::menu::find_by_id(*root, id); item && item->kind == Kind::check) {
         item->checked = !item->checked;
         // The clicked mark has toggled itself; every menu showing the item,
         // the clicked one too (it may show the item twice), is brought up to
         // date in place, which leaves a mark that is already right alone. The
         // application menu is drawn nowhere here: it holds shortcuts only, and
         // is not rebuilt while its item is being activated.
-        if (root == app_menu_) app_tree_ = commands::menu::snapshot(*root);
+        if (root == app_menu_) app_tree_ = model::menu::snapshot(*root);
         static_cast<void>(refresh());
     }
     std::optional<bridge::Channel> channel;
@@ -67,7 +67,7 @@ void MenuHost::on_activated(const MenuPtr& root, const std::string& id) {
 
 Result<MenuHost::MenuPtr> MenuHost::set_app_menu(MenuPtr menu) {
     platform::require_main_thread("MenuHost::set_app_menu");
-    auto tree = commands::menu::snapshot(*menu);
+    auto tree = model::menu::snapshot(*menu);
     if (auto installed = platform_.set_application_menu(tree, activation(menu)); !installed) {
         return menu_error(installed.error());
     }
@@ -79,7 +79,7 @@ Result<MenuHost::MenuPtr> MenuHost::set_window_menu(const std::string& label, Me
     platform::require_main_thread("MenuHost::set_window_menu");
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
-    auto tree = commands::menu::snapshot(*menu);
+    auto tree = model::menu::snapshot(*menu);
     if (auto installed = platform_.set_window_menu(*window, tree, activation(menu)); !installed) {
         return menu_error(installed.error());
     }
@@ -99,7 +99,7 @@ Result<void> MenuHost::popup(const std::string& label, MenuPtr menu,
     platform::require_main_thread("MenuHost::popup");
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
-    auto tree = commands::menu::snapshot(*menu);
+    auto tree = model::menu::snapshot(*menu);
     auto shown = platform_.popup_menu(*window, tree, position, activation(menu));
     if (!shown) return menu_error(shown.error());
     popups_.insert_or_assign(label, Installed{std::move(menu), std::move(tree)});
@@ -119,7 +119,7 @@ bool MenuHost::has_handler(const std::string& id) const {
 Result<void> MenuHost::refresh() {
     platform::require_main_thread("MenuHost::refresh");
     if (app_menu_) {
-        auto tree = commands::menu::snapshot(*app_menu_);
+        auto tree = model::menu::snapshot(*app_menu_);
         if (tree != app_tree_) {
             if (auto installed = platform_.set_application_menu(tree, activation(app_menu_));
                 !installed) {
@@ -129,7 +129,7 @@ Result<void> MenuHost::refresh() {
         }
     }
     for (auto& [label, installed] : window_menus_) {
-        auto tree = commands::menu::snapshot(*installed.menu);
+        auto tree = model::menu::snapshot(*installed.menu);
         if (tree == installed.tree) continue;
         platform::Window* window = find_window_(label);
         if (!window) continue;
@@ -140,7 +140,7 @@ Result<void> MenuHost::refresh() {
     }
     for (auto each = popups_.begin(); each != popups_.end();) {
         auto& [label, shown] = *each;
-        auto tree = commands::menu::snapshot(*shown.menu);
+        auto tree = model::menu::snapshot(*shown.menu);
         if (tree == shown.tree) {
             ++each;
             continue;

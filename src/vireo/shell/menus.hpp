@@ -15,15 +15,15 @@
 
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
-#include "vireo/commands/menu/menu_model.hpp"
 #include "vireo/config/context.hpp"
+#include "vireo/model/menu/menu_model.hpp"
 #include "vireo/platform/platform.hpp"
 
 namespace vireo::shell {
 
 class MenuHost {
 public:
-    using MenuPtr = std::shared_ptr<commands::menu::MenuItem>;
+    using MenuPtr = std::shared_ptr<model::menu::MenuItem>;
     // Finds the native window labelled `label`, or null.
     using FindWindow = std::function<platform::Window*(std::string_view label)>;
 

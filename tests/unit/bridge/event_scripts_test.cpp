@@ -1,4 +1,5 @@
 #include "vireo/bridge/event_scripts.hpp"
+#include "event_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace vireo::bridge {
 namespace {
 
-EventName name(std::string text) { return EventName::make(std::move(text)).value(); }
+using test_support::name;
 
 std::string emit_of(const char* event, const std::string& payload_json,
                     std::vector<std::uint32_t> ids) {

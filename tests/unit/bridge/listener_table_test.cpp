@@ -1,4 +1,5 @@
 #include "vireo/bridge/listener_table.hpp"
+#include "event_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 namespace vireo::bridge {
 namespace {
 
-EventName name(std::string text) { return EventName::make(std::move(text)).value(); }
+using test_support::name;
 
-constexpr std::string_view kLocal = "http://localhost:3000";
+using test_support::kLocal;
 
 // Records what the table asks to evaluate, with the origin it is bound to;
 // web views listed in `gone` fail the request.

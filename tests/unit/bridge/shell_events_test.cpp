@@ -1,4 +1,5 @@
 #include "vireo/bridge/shell_events.hpp"
+#include "event_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace vireo::bridge {
 namespace {
 
-EventName name(std::string text) { return EventName::make(std::move(text)).value(); }
+using test_support::name;
 
 // Every listener target the delivery checks look at.
 const std::vector<std::pair<const char*, EventTarget>> kListeners = {
@@ -139,7 +140,7 @@ BoundScriptEvaluator accept_all() {
     };
 }
 
-constexpr std::string_view kLocal = "http://localhost:3000";
+using test_support::kLocal;
 
 TEST(CloseRule, OnlyAWindowOrWebviewWindowListenerOfThatWindowHoldsIt) {
     const std::string close = "vireo://close-requested";

@@ -3,6 +3,7 @@
 // environment of the real process.
 
 #include "vireo/commands/path/directories.hpp"
+#include "result_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ namespace {
 
 using bridge::Json;
 
-std::string answer(const Result<std::string>& result) {
-    return result ? *result : "<" + result.error().message + ">";
-}
+using vireo::test_support::answer;
 
 BaseDirectory code(int number) { return static_cast<BaseDirectory>(number); }
 

@@ -12,6 +12,7 @@
 #include "vireo/commands/path/directories.hpp"
 
 namespace vireo::commands {
+namespace resources = model::resources;
 namespace {
 
 struct Case {

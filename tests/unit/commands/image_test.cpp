@@ -1,7 +1,7 @@
 // The image group over a resource registry: new, size, rgba and close as the
 // page would call them one after another, and the fixed failures.
 
-#include "vireo/commands/image/image.hpp"
+#include "vireo/model/image.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "vireo/bridge/args.hpp"
 
-namespace vireo::commands::image {
+namespace vireo::model::image {
 namespace {
 
 using resources::ResourceId;
@@ -140,4 +140,4 @@ TEST(ImageArguments, RgbaIsASequenceOfBytes) {
 }
 
 }  // namespace
-}  // namespace vireo::commands::image
+}  // namespace vireo::model::image

@@ -18,10 +18,12 @@
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"
 #include "vireo/commands/groups.hpp"
-#include "vireo/commands/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_model.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 
 namespace vireo::commands {
+namespace resources = model::resources;
+namespace menu = model::menu;
 namespace {
 
 // The capsule harness with the menu group's own helpers.

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "vireo/brand.hpp"
-#include "vireo/commands/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_model.hpp"
 
-namespace vireo::commands::menu {
+namespace vireo::model::menu {
 namespace {
 
 using platform::Accelerator;
@@ -200,4 +200,4 @@ TEST(NativeIcons, EveryNameMapsAndOthersDoNot) {
 }
 
 }  // namespace
-}  // namespace vireo::commands::menu
+}  // namespace vireo::model::menu

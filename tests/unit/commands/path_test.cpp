@@ -2,6 +2,7 @@
 // system, so the cases use paths that need not exist.
 
 #include "vireo/commands/path/path.hpp"
+#include "result_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ namespace vireo::commands::path {
 namespace {
 
 // The answer, or the failure text in angle brackets.
-std::string answer(const Result<std::string>& result) {
-    return result ? *result : "<" + result.error().message + ">";
-}
+using vireo::test_support::answer;
 
 TEST(PathNormalize, Table) {
     const std::pair<const char*, const char*> cases[] = {

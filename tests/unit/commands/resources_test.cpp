@@ -1,7 +1,7 @@
 // Resource tables: ids, typed lookups, owners going away, the lock, and the
 // lookup order of `close`.
 
-#include "vireo/commands/resources/resource_table.hpp"
+#include "vireo/model/resource_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace vireo::commands::resources {
+namespace vireo::model::resources {
 namespace {
 
 // Counts live instances, and runs an action when destroyed.
@@ -226,4 +226,4 @@ TEST_F(Close, AWebViewThatIsGoneStillReachesTheOtherTables) {
 }
 
 }  // namespace
-}  // namespace vireo::commands::resources
+}  // namespace vireo::model::resources

@@ -2,9 +2,12 @@
 // table.
 
 #include "vireo/commands/groups.hpp"
-#include "vireo/commands/image/image.hpp"
+#include "vireo/model/image.hpp"
 
 namespace vireo::commands {
+
+namespace resources = model::resources;
+namespace image = model::image;
 
 namespace {
 

@@ -7,9 +7,12 @@
 #include <optional>
 
 #include "vireo/commands/groups.hpp"
-#include "vireo/commands/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_model.hpp"
 
 namespace vireo::commands {
+
+namespace resources = model::resources;
+namespace menu = model::menu;
 
 namespace {
 
@@ -29,11 +32,11 @@ struct MenuPosition {
 namespace vireo::bridge::args {
 
 template <>
-struct Decoder<commands::menu::Kind> {
-    static Result<commands::menu::Kind> decode(const Json& value) {
+struct Decoder<model::menu::Kind> {
+    static Result<model::menu::Kind> decode(const Json& value) {
         if (!value.is_string()) return invalid_type(value, "a string");
         const auto& name = value.get_ref<const std::string&>();
-        if (auto kind = commands::menu::kind_from_name(name)) return *kind;
+        if (auto kind = model::menu::kind_from_name(name)) return *kind;
         return make_error(
             "unknown variant `" + name +
             "`, expected one of `Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`");

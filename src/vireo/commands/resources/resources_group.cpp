@@ -1,9 +1,11 @@
 // The resources group: closing what the page made.
 
 #include "vireo/commands/groups.hpp"
-#include "vireo/commands/resources/resource_table.hpp"
+#include "vireo/model/resource_table.hpp"
 
 namespace vireo::commands {
+
+namespace resources = model::resources;
 
 Table resources_group() {
     return {

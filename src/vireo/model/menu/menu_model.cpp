@@ -1,4 +1,4 @@
-#include "vireo/commands/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_model.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 
 #include "vireo/brand.hpp"
 #include "vireo/bridge/args.hpp"
-#include "vireo/commands/image/image.hpp"
+#include "vireo/model/image.hpp"
 
-namespace vireo::commands::menu {
+namespace vireo::model::menu {
 
 using platform::Accelerator;
 using platform::StandardAction;
@@ -759,4 +759,4 @@ Result<void> insert_items(MenuItem& container, std::size_t position,
     return {};
 }
 
-}  // namespace vireo::commands::menu
+}  // namespace vireo::model::menu

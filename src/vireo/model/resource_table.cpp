@@ -1,9 +1,9 @@
-#include "vireo/commands/resources/resource_table.hpp"
+#include "vireo/model/resource_table.hpp"
 
 #include <limits>
 #include <utility>
 
-namespace vireo::commands::resources {
+namespace vireo::model::resources {
 
 std::string invalid_id_text(ResourceId id) {
     return "The resource id " + std::to_string(id) + " is invalid.";
@@ -117,4 +117,4 @@ Result<void> close(ResourceRegistry& registry, std::string_view webview_label,
     return {};
 }
 
-}  // namespace vireo::commands::resources
+}  // namespace vireo::model::resources

@@ -19,7 +19,7 @@
 
 #include "vireo/base/result.hpp"
 
-namespace vireo::commands::resources {
+namespace vireo::model::resources {
 
 using ResourceId = std::uint32_t;
 
@@ -124,4 +124,4 @@ private:
 Result<void> close(ResourceRegistry& registry, std::string_view webview_label,
                    const std::optional<std::string>& window_label, ResourceId id);
 
-}  // namespace vireo::commands::resources
+}  // namespace vireo::model::resources

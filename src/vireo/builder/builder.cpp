@@ -1,13 +1,17 @@
+#include "vireo/builder/builder.hpp"
+
 #include "vireo/brand.hpp"
 #include "vireo/commands/groups.hpp"
-#include "vireo/shell/app.hpp"
 #include "vireo/shell/fatal.hpp"
 #include "vireo/shell/invoke_key.hpp"
 
-namespace vireo::shell {
+namespace vireo {
+
+using shell::kFatalStatus;
+using shell::report_fatal;
 
 Result<Builder> Builder::create() {
-    auto key = make_invoke_key();
+    auto key = shell::make_invoke_key();
     if (!key) return std::move(key).error();
     return Builder(std::move(key).value());
 }
@@ -18,7 +22,8 @@ int Builder::run(config::Context context) {
         report_fatal(std::string(brand::kRunFailedMessage) + ": " + platform.error().message);
         return kFatalStatus;
     }
-    App app(std::move(platform).value(), std::move(context), invoke_key_, std::move(handler_));
+    shell::App app(std::move(platform).value(), std::move(context), invoke_key_,
+                   std::move(handler_));
     if (auto menu = app.install_default_menu(); !menu) {
         report_fatal(std::string(brand::kRunFailedMessage) + ": " + menu.error().message);
         return kFatalStatus;
@@ -27,4 +32,4 @@ int Builder::run(config::Context context) {
     return app.run(std::move(setup_));
 }
 
-}  // namespace vireo::shell
+}  // namespace vireo

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "vireo/base/result.hpp"
-#include "vireo/commands/resources/resource_table.hpp"
+#include "vireo/model/resource_table.hpp"
 
-namespace vireo::commands::image {
+namespace vireo::model::image {
 
 inline constexpr std::string_view kFromBytesUnavailable =
     "decoding an image from bytes is not available in this build of Vireo";
@@ -63,4 +63,4 @@ Result<ImageSize> size(const resources::ResourceTable& table, resources::Resourc
 Error from_bytes();
 Error from_path();
 
-}  // namespace vireo::commands::image
+}  // namespace vireo::model::image

@@ -15,10 +15,10 @@
 
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
-#include "vireo/commands/resources/resource_table.hpp"
+#include "vireo/model/resource_table.hpp"
 #include "vireo/platform/menu.hpp"
 
-namespace vireo::commands::menu {
+namespace vireo::model::menu {
 
 using Json = nlohmann::json;
 using resources::ResourceId;
@@ -122,4 +122,4 @@ Result<std::shared_ptr<MenuItem>> build_from_options(Kind kind, const Json& opti
 Result<void> insert_items(MenuItem& container, std::size_t position,
                           std::vector<std::shared_ptr<MenuItem>> items);
 
-}  // namespace vireo::commands::menu
+}  // namespace vireo::model::menu

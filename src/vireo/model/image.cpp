@@ -1,10 +1,10 @@
-#include "vireo/commands/image/image.hpp"
+#include "vireo/model/image.hpp"
 
 #include <utility>
 
 #include "vireo/bridge/args.hpp"
 
-namespace vireo::commands::image {
+namespace vireo::model::image {
 namespace {
 
 constexpr std::string_view kNewCommand = "new";
@@ -65,4 +65,4 @@ Result<ImageSize> size(const resources::ResourceTable& table, resources::Resourc
 Error from_bytes() { return make_error(std::string(kFromBytesUnavailable)); }
 Error from_path() { return make_error(std::string(kFromPathUnavailable)); }
 
-}  // namespace vireo::commands::image
+}  // namespace vireo::model::image
