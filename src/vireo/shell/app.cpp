@@ -8,6 +8,7 @@
 #include "vireo/brand.hpp"
 #include "vireo/config/placement.hpp"
 #include "vireo/shell/fatal.hpp"
+#include "vireo/shell/menus.hpp"
 #include "vireo/shell/webview_bridge.hpp"
 #include "vireo/shell/window_state.hpp"
 
@@ -80,6 +81,8 @@ int App::run(SetupHook setup) {
 }
 
 void App::exit(int code) { platform_->exit(code); }
+
+Result<void> App::install_default_menu() { return menus_->install_default(context_); }
 
 Result<void> App::create_windows() {
     for (const auto& window : context_.config.app.windows) {

@@ -23,12 +23,12 @@
 #include "vireo/config/context.hpp"
 #include "vireo/model/resource_table.hpp"
 #include "vireo/platform/platform.hpp"
-#include "vireo/shell/menus.hpp"
 #include "vireo/shell/script_queue.hpp"
 
 namespace vireo::shell {
 
 class App;
+class MenuHost;
 
 // The application's own handler for bare command names: returns true when it
 // took the invocation (and answers it, now or later).
@@ -120,7 +120,7 @@ public:
     MenuHost& menus() { return *menus_; }
     // Builds and installs the default application menu; start-up fails when
     // it cannot be built.
-    Result<void> install_default_menu() { return menus_->install_default(context_); }
+    Result<void> install_default_menu();
 
     // Starts the exit sequence: the loop stops with `code`.
     void exit(int code);

@@ -14,6 +14,7 @@
 
 #include "capsule_harness.hpp"
 #include "murmurlet/config/context.hpp"
+#include "vireo/shell/menus.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"

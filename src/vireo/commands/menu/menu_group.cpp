@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "vireo/shell/menus.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/model/menu/menu_model.hpp"
 
