@@ -14,13 +14,13 @@
 
 #include "capsule_harness.hpp"
 #include "murmurlet/config/context.hpp"
-#include "vireo/shell/menus.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/model/menu/menu_model.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
+#include "vireo/shell/menus.hpp"
 
 namespace vireo::commands {
 namespace resources = model::resources;

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <optional>
 
-#include "vireo/shell/menus.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/model/menu/menu_model.hpp"
+#include "vireo/shell/menus.hpp"
 
 namespace vireo::commands {
 
