@@ -4,9 +4,10 @@
 // window and ends with status 0 on SIGTERM; apt-get purge then leaves nothing
 // of it behind. Needs root (skipped otherwise), and must leave the machine's
 // other packages as they were: it refuses to start while a murmurlet package
-// it did not install is there, apt may remove nothing on the way in, and on
-// the way out (after a failure too) it purges only what the install added,
-// then compares the package database with the one it found.
+// it did not install is there, or when apt plans to upgrade or remove any
+// package to install it; on the way out (after a failure too) it purges only
+// what the install added, then compares the package database with the one it
+// found.
 'use strict';
 
 const { test } = require('node:test');
@@ -75,11 +76,19 @@ test('apt installs the package, the program runs from PATH, and purging it leave
     const existedBefore = new Set(shipped.filter((p) => fs.existsSync(p)));
     assert.ok(!existedBefore.has('/usr/bin/murmurlet'), '/usr/bin/murmurlet is there already, from no package');
 
+    // Recommends (a sound server) are left out: a machine without one would
+    // get a whole sound stack. --no-remove: apt aborts rather than remove any
+    // package to make room. What apt would do is asked first: an upgrade of a
+    // package already there could not be undone afterwards, so the test stops
+    // before it.
+    const install = ['install', '--no-install-recommends', '--no-remove', deb];
+    const plan = apt(['--simulate', ...install]).split('\n');
+    assert.deepEqual(plan.filter((line) => /^(Inst \S+ \[|Remv )/.test(line)), [],
+      'installing the package would upgrade or remove packages already on the machine; not going ahead');
+    assert.ok(plan.some((line) => line.startsWith('Inst murmurlet ')), plan.join('\n'));
+
     try {
-      // Recommends (a sound server) are left out: a machine without one would
-      // get a whole sound stack. --no-remove: apt aborts rather than remove
-      // any package to make room.
-      const said = apt(['install', '--no-install-recommends', '--no-remove', deb]);
+      const said = apt(install);
       for (const line of said.split('\n').filter((l) => /^(The following|  |\d+ upgraded)/.test(l))) t.diagnostic(line);
       const installed = packages();
       const added = [...installed.keys()].filter((name) => !before.has(name));
