@@ -2,8 +2,9 @@
 """Draws Murmurlet's icon: a white microphone on a black field.
 
 The 32 x 32 drawing is the source of every icon file: the PNGs are it scaled
-up by whole pixels, and the application's default window icon is its raw
-RGBA pixels, compiled in (src/murmurlet/config/default_icon.inc).
+up by whole pixels, the scalable icon (murmurlet.svg) draws the same pixels
+as squares of a 32 x 32 view box, and the application's default window icon
+is its raw RGBA pixels, compiled in (src/murmurlet/config/default_icon.inc).
 
 Usage: draw.py <icons dir> <C++ include file>
 """
@@ -59,11 +60,36 @@ def png(scale):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def svg():
+    """The same drawing as vectors: the black field, then each horizontal run
+    of white pixels as one rectangle of the path, so that it scales to any
+    size with the PNGs' look (crisp edges, no smoothing)."""
+    white = glyph()
+    runs = []
+    for y in range(SIZE):
+        x = 0
+        while x < SIZE:
+            if (x, y) in white:
+                start = x
+                while (x, y) in white:
+                    x += 1
+                runs.append(f"M{start} {y}h{x - start}v1h-{x - start}z")
+            else:
+                x += 1
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+            f'viewBox="0 0 {SIZE} {SIZE}" shape-rendering="crispEdges">\n'
+            f'<rect width="{SIZE}" height="{SIZE}" fill="#000"/>\n'
+            f'<path fill="#fff" d="{"".join(runs)}"/>\n'
+            '</svg>\n')
+
+
 def main():
     icons_dir, include_file = sys.argv[1], sys.argv[2]
     for name, scale in [("32x32.png", 1), ("128x128.png", 4), ("128x128@2x.png", 8)]:
         with open(f"{icons_dir}/{name}", "wb") as out:
             out.write(png(scale))
+    with open(f"{icons_dir}/murmurlet.svg", "w") as out:
+        out.write(svg())
     _, rows = rgba(1)
     pixels = b"".join(rows)
     assert len(pixels) == SIZE * SIZE * 4
