@@ -6,7 +6,8 @@
 // namespace of its own.
 //
 // The program runs with WebKit's remote inspector served over HTTP; this
-// script connects to the page's inspector socket and uses the engine's own
+// script connects to the page's inspector socket (devserver/inspector.js,
+// which scripts/dev's page watcher shares) and uses the engine's own
 // sampling profiler (the ScriptProfiler domain of the inspector protocol).
 // The sampler records a stack only while the page is running script, so the
 // samples show how script time splits, not where the wall-clock time of a
@@ -28,6 +29,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
+const { connect } = require('../devserver/inspector.js');
 const { MAIN_FIGURES, FALLBACK_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..');
@@ -52,62 +54,6 @@ function options(argv) {
   // The page would wait for good on a name it does not know.
   if (!FIGURES.includes(o.figure)) throw new Error(`unknown figure ${o.figure} (one of ${FIGURES.join(', ')})`);
   return o;
-}
-
-// One inspector session on the page target of the program: requests go to
-// the page through the target multiplexer, answers are matched by id, and
-// every event is kept in order.
-async function inspect() {
-  if (typeof WebSocket !== 'function') throw new Error('this Node has no WebSocket client (bench/profile runs node --experimental-websocket; Node 20.10 or later)');
-  // The inspector lists its targets on an HTML page; the page target's
-  // socket is /socket/<connection>/<target>/WebPage.
-  const list = await h.until('the inspector to list the page', async () => {
-    const text = await fetch(`http://${INSPECTOR}/`).then((r) => r.text(), () => '');
-    return /socket\/\d+\/\d+\/WebPage/.exec(text);
-  }, 20000);
-  const ws = new WebSocket(`ws://${INSPECTOR}/${list[0]}`);
-  const events = [];
-  const waiting = new Map();
-  let created;
-  const target = new Promise((resolve) => (created = resolve));
-  ws.onmessage = (event) => {
-    const message = JSON.parse(event.data);
-    if (message.method === 'Target.targetCreated') created(message.params.targetInfo.targetId);
-    if (message.method !== 'Target.dispatchMessageFromTarget') return;
-    const inner = JSON.parse(message.params.message);
-    if (inner.id !== undefined && waiting.has(inner.id)) {
-      waiting.get(inner.id)(inner);
-      waiting.delete(inner.id);
-    } else {
-      events.push(inner);
-    }
-  };
-  await new Promise((resolve, reject) => {
-    ws.onopen = resolve;
-    ws.onerror = () => reject(new Error(`cannot connect to the inspector at ${INSPECTOR}`));
-  });
-  const targetId = await target;
-  let next = 1;
-  return {
-    events,
-    call(method, params = {}, timeoutMs = 60000) {
-      return new Promise((resolve, reject) => {
-        const id = next++;
-        const timer = setTimeout(() => {
-          waiting.delete(id);
-          reject(new Error(`${method}: no answer within ${timeoutMs} ms`));
-        }, timeoutMs);
-        waiting.set(id, (answer) => {
-          clearTimeout(timer);
-          if (answer.error) reject(new Error(`${method}: ${answer.error.message}`));
-          else resolve(answer.result);
-        });
-        const message = JSON.stringify({ id, method, params });
-        ws.send(JSON.stringify({ id, method: 'Target.sendMessageToTarget', params: { targetId, message } }));
-      });
-    },
-    close: () => ws.close(),
-  };
 }
 
 // Native functions have no line; the engine's own script built-ins (promise
@@ -163,7 +109,7 @@ async function main() {
     // the profiled one), then the profiled block.
     await block();
     const plain = await block();
-    const inspector = await inspect();
+    const inspector = await connect(INSPECTOR);
     await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
     const started = Date.now();
     const profiled = await block();

@@ -21,17 +21,64 @@ function internals() {
   return found;
 }
 
+// What kind of failure a text of the shell is. These are the shell's own
+// texts (its access control, its command tables and its argument decoders);
+// everything else a command says is its own failure.
+const FAILURE_KINDS = [
+  ['refused', /^Command \S+ not allowed by ACL$/],
+  ['unknown-command', /^(Command \S+|plugin \S+) not found$/],
+  ['invalid-args', /^(invalid args `[^`]*` for command `[^`]*`: |command \S+ missing required key |command \S+ expected a value for key )/],
+];
+
+/** The kind of failure the shell's text `message` reports. */
+export function failureKind(message) {
+  for (const [kind, pattern] of FAILURE_KINDS) if (pattern.test(message)) return kind;
+  return 'failed';
+}
+
+/**
+ * A command's failure. `message` is the shell's text exactly; `kind` says
+ * what failed without reading it: "refused" (access control: the command is
+ * not granted to this page, or the page is not of the application's
+ * origin), "unknown-command", "invalid-args" (the shell's argument check),
+ * or "failed" (the command ran and failed, e.g. "window not found").
+ * `command` is the command invoked.
+ */
+export class ShellError extends Error {
+  constructor(message, { kind = failureKind(message), command } = {}) {
+    super(message);
+    this.name = 'ShellError';
+    this.kind = kind;
+    this.command = command;
+  }
+}
+
+// The shell answers a failure with its text. What the bridge rejects with
+// otherwise (a transport failure, a payload that cannot be sent) is an Error
+// already, of this realm or another, and goes on as it is.
+function failure(reason, command) {
+  if (Object.prototype.toString.call(reason) === '[object Error]') return reason;
+  const error = new ShellError(typeof reason === 'string' ? reason : JSON.stringify(reason), { command });
+  if (typeof reason !== 'string') error.value = reason;
+  return error;
+}
+
 /**
  * Invokes a command of the application. Resolves with the command's result;
- * a failure rejects with the value the shell sent, as a rule the text of the
- * failure (for example "window not found").
+ * a failure rejects with a ShellError whose message is the shell's text
+ * (for example "window not found") and whose `kind` says what failed.
+ * `args` goes to the shell as given: the shell checks it.
  */
 export function invoke(cmd, args = {}, options) {
+  let sent;
   try {
-    return internals().invoke(cmd, args, options);
+    sent = internals().invoke(cmd, args, options);
   } catch (reason) {
-    return Promise.reject(reason);
+    return Promise.reject(failure(reason, cmd));
   }
+  return sent.then(undefined, (reason) => {
+    throw failure(reason, cmd);
+  });
 }
 
 /** Registers `callback` with the bridge and returns its callback identifier. */

@@ -4,8 +4,34 @@
 export function isVireo(): boolean;
 
 /**
- * Invokes a command. A failure rejects with the value the shell sent, as a
- * rule the failure text.
+ * What a failure of the shell is: "refused" (access control: the command is
+ * not granted to this page, or the page is not of the application's origin),
+ * "unknown-command", "invalid-args" (the shell's argument check) or "failed"
+ * (the command ran and failed).
+ */
+export type FailureKind = 'refused' | 'unknown-command' | 'invalid-args' | 'failed';
+
+/** The kind of failure a text of the shell reports. */
+export function failureKind(message: string): FailureKind;
+
+/**
+ * What a command's promise rejects with when the shell answers with a
+ * failure: `message` is the shell's text exactly.
+ */
+export class ShellError extends Error {
+  constructor(message: string, options?: { kind?: FailureKind; command?: string });
+  readonly name: 'ShellError';
+  readonly kind: FailureKind;
+  /** The command invoked. */
+  readonly command: string | undefined;
+  /** What the shell sent, when it was not a text. */
+  readonly value?: unknown;
+}
+
+/**
+ * Invokes a command. A failure of the shell rejects with a ShellError; a
+ * payload that cannot be sent rejects with the engine's own error. `args`
+ * reaches the shell as given.
  */
 export function invoke<T = unknown>(
   cmd: string,
@@ -145,7 +171,7 @@ export class Window {
   listen<T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn>;
   onResized(handler: EventCallback<PhysicalSize>): Promise<UnlistenFn>;
   onMoved(handler: EventCallback<PhysicalPosition>): Promise<UnlistenFn>;
-  onFocusChanged(handler: EventCallback<boolean>): Promise<() => Promise<unknown>>;
+  onFocusChanged(handler: EventCallback<boolean>): Promise<UnlistenFn>;
   onScaleChanged(
     handler: EventCallback<{ scaleFactor: number; size: PhysicalSize }>,
   ): Promise<UnlistenFn>;
@@ -154,13 +180,17 @@ export class Window {
     handler: (event: CloseRequestedEvent) => void | Promise<void>,
     onRefused?: (reason: unknown) => void,
   ): Promise<UnlistenFn>;
+  /** Refused to Murmurlet's capsule page (not granted). */
   destroy(): Promise<null>;
 }
 
 export function currentWindowLabel(): string;
 export function getCurrentWindow(): Window;
 export function getAllWindows(): Promise<Window[]>;
-/** Collapses (false) or expands (true) the capsule window. */
+/**
+ * Collapses (false) or expands (true) the capsule window: a request of
+ * 380 x 76 or 380 x 360 device pixels, held to at least 380 x 84 points.
+ */
 export function resizeCapsule(expanded: boolean): Promise<null>;
 
 export class Webview {

@@ -1,5 +1,15 @@
 // The page-side client of the Vireo shell, as one module.
-export { isVireo, invoke, transformCallback, unregisterCallback, convertFileSrc, Channel, Resource } from './core.js';
+export {
+  isVireo,
+  invoke,
+  ShellError,
+  failureKind,
+  transformCallback,
+  unregisterCallback,
+  convertFileSrc,
+  Channel,
+  Resource,
+} from './core.js';
 export { ShellEvent, eventTarget, listen, once, emit, emitTo } from './event.js';
 export { LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition } from './dpi.js';
 export {

@@ -166,7 +166,7 @@ export class Window {
       await focus();
       throw reason;
     }
-    return () => Promise.all([focus(), blur()]);
+    return () => Promise.all([focus(), blur()]).then(() => null);
   }
 
   onScaleChanged(handler) {
@@ -217,9 +217,11 @@ export async function getAllWindows() {
 }
 
 /**
- * Switches the capsule between its collapsed strip and its expanded panel.
- * The window takes its new size a moment later; lay out on the resize event.
+ * Switches the capsule between its collapsed strip (false) and its expanded
+ * panel (true). `expanded` goes to the shell as given: anything but a
+ * boolean is its argument error. The window takes its new size a moment
+ * later; lay out on the resize event.
  */
 export function resizeCapsule(expanded) {
-  return invoke('resize_window', { expanded: Boolean(expanded) });
+  return invoke('resize_window', { expanded });
 }

@@ -2,8 +2,8 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import * as names from '../../client/brand.js';
-import { Channel, Resource, invoke, isVireo, convertFileSrc } from '../../client/index.js';
-import { ShellError, brand, channelId, createApp, detach, settle } from './fake_app.mjs';
+import { Channel, Resource, ShellError as ShellErrorOfClient, failureKind, invoke, isVireo, convertFileSrc } from '../../client/index.js';
+import { ShellError, brand, channelId, createApp, detach, failedWith, settle } from './fake_app.mjs';
 
 afterEach(detach);
 
@@ -42,8 +42,8 @@ test('invoke resolves with the result and rejects with the shell text', async ()
   assert.deepEqual(await invoke('echo', { a: [1, 'two'] }), { a: [1, 'two'] });
   assert.deepEqual(await invoke('echo'), {});
   assert.equal(await invoke('echo', null), null);
-  await assert.rejects(invoke('refuse'), (reason) => reason === 'Command refuse not allowed by ACL');
-  await assert.rejects(invoke('missing'), (reason) => reason === 'Command missing not found');
+  await assert.rejects(invoke('refuse'), failedWith('Command refuse not allowed by ACL', 'refused'));
+  await assert.rejects(invoke('missing'), failedWith('Command missing not found', 'unknown-command'));
   assert.deepEqual(app.calls.map((c) => c.cmd), ['echo', 'echo', 'echo', 'refuse', 'missing']);
   assert.equal(app.page.internals.callbacks.size, 0);
 });
@@ -133,5 +133,48 @@ test('a resource closes through the resources group', async () => {
   app.commands['plugin:resources|close'] = ({ rid }) => {
     throw new ShellError(`The resource id ${rid} is invalid.`);
   };
-  await assert.rejects(new Resource(7).close(), (r) => r === 'The resource id 7 is invalid.');
+  await assert.rejects(new Resource(7).close(), failedWith('The resource id 7 is invalid.', 'failed'));
+});
+
+test('a failure is a ShellError: the shell text exactly, its kind, the command', async () => {
+  const texts = {
+    refused: 'Command plugin:window|destroy not allowed by ACL',
+    'unknown-command': 'Command nope not found',
+    'invalid-args': 'invalid args `expanded` for command `resize_window`: invalid type: string "yes", expected a boolean',
+    failed: 'window not found',
+  };
+  const app = createApp({
+    fail: ({ text }) => {
+      throw new ShellError(text);
+    },
+  });
+  for (const [kind, text] of Object.entries(texts)) {
+    const reason = await invoke('fail', { text }).then(() => assert.fail('resolved'), (r) => r);
+    assert.ok(reason instanceof ShellErrorOfClient);
+    assert.ok(reason instanceof Error);
+    assert.equal(reason.message, text);
+    assert.equal(reason.kind, kind);
+    assert.equal(reason.command, 'fail');
+    assert.equal(reason.name, 'ShellError');
+    assert.equal(failureKind(text), kind);
+  }
+  assert.equal(failureKind('plugin nope not found'), 'unknown-command');
+  assert.equal(failureKind('command resize_window missing required key expanded'), 'invalid-args');
+  assert.equal(app.calls.length, 4);
+});
+
+test('an answer that is not a text keeps its value; an error of the engine stays itself', async () => {
+  createApp({ echo: (args) => args });
+  // A payload the page cannot send: the engine's own error, from the page's realm.
+  const unsent = await invoke('echo', { n: 1n }).then(() => assert.fail('resolved'), (r) => r);
+  assert.equal(Object.prototype.toString.call(unsent), '[object Error]');
+  assert.equal(unsent.name, 'TypeError');
+  assert.equal(unsent instanceof ShellErrorOfClient, false);
+  // A bridge that rejects with a record.
+  globalThis.__VIREO_INTERNALS__ = { invoke: () => Promise.reject({ code: 7 }) };
+  const reason = await invoke('x').then(() => assert.fail('resolved'), (r) => r);
+  assert.ok(reason instanceof ShellErrorOfClient);
+  assert.equal(reason.message, '{"code":7}');
+  assert.deepEqual(reason.value, { code: 7 });
+  assert.equal(reason.kind, 'failed');
 });

@@ -41,7 +41,8 @@ test('targets: nothing means Any, a text means AnyLabel, a record goes as it is'
 test('a refused listen rejects with the shell text and leaves no callback behind', async () => {
   const app = createApp();
   await assert.rejects(listen('a b', () => {}), (reason) =>
-    reason.startsWith('invalid args `event` for command `listen`: Event name must include'));
+    reason.kind === 'invalid-args' &&
+    reason.message.startsWith('invalid args `event` for command `listen`: Event name must include'));
   assert.equal(app.page.internals.callbacks.size, 0);
 });
 

@@ -3,6 +3,7 @@
 // same scripts the shell evaluates (callbacks, channel messages, listen and
 // emit scripts). The client under test runs in node's realm and finds the
 // page's bridge globals on globalThis, as it finds them on window in a page.
+import assert from 'node:assert/strict';
 import { brand, createPage, ipcResponse, settle } from '../page/harness.mjs';
 
 const REGISTRY = '__internal_unstable_listeners_object_id__';
@@ -11,6 +12,19 @@ const CHANNEL_DIRECT_LIMIT = 8192;
 
 // A command that fails answers the page with this text.
 export class ShellError extends Error {}
+
+// A checker for assert.rejects: the client's ShellError with exactly this
+// message (and this kind, when given).
+export function failedWith(message, kind) {
+  return (reason) => {
+    assert.equal(reason.constructor.name, 'ShellError');
+    assert.ok(reason instanceof Error);
+    assert.equal(reason.name, 'ShellError');
+    assert.equal(reason.message, message);
+    if (kind) assert.equal(reason.kind, kind);
+    return true;
+  };
+}
 
 export function createApp(commands = {}) {
   const app = { calls: [], listeners: [], parked: new Map(), nextListener: 0, nextData: 0 };

@@ -14,7 +14,7 @@ import {
   getShellVersion,
   path,
 } from '../../client/index.js';
-import { ShellError, channelId, createApp, detach, settle } from './fake_app.mjs';
+import { ShellError, channelId, createApp, detach, failedWith, settle } from './fake_app.mjs';
 
 afterEach(detach);
 
@@ -45,7 +45,7 @@ test('path helpers send their arguments to the path group', async () => {
   assert.equal(await path.basename('/tmp/file.txt', '.txt'), 'file');
   assert.equal(await path.basename('/tmp/file.txt'), 'file.txt');
   assert.equal(await path.join('a', 'b'), 'a/b');
-  await assert.rejects(path.extname('/tmp/.profile'), (r) => r === 'path does not have an extension');
+  await assert.rejects(path.extname('/tmp/.profile'), failedWith('path does not have an extension', 'failed'));
   assert.deepEqual(app.callsOf('plugin:path|resolve_directory'), [
     { directory: 6 },
     { directory: 21, path: 'notes' },
@@ -80,7 +80,7 @@ test('an image is created from bytes, read back and closed', async () => {
   assert.deepEqual(Array.from(rgba), [255, 0, 0, 255, 0, 0, 255, 128]);
   assert.deepEqual(await image.size(), { width: 2, height: 1 });
   await image.close();
-  await assert.rejects(image.size(), (r) => r === 'The resource id 4 is invalid.');
+  await assert.rejects(image.size(), failedWith('The resource id 4 is invalid.', 'failed'));
 });
 
 test('app information comes from the app group', async () => {
@@ -199,7 +199,7 @@ test('a menu takes existing items by reference and plain descriptions as payload
   assert.ok(loud instanceof CheckMenuItem);
   assert.equal(await loud.isChecked(), true);
   assert.equal(await mode.get('none'), null);
-  await assert.rejects(new CheckMenuItem(copy.rid, 'x').isChecked(), (r) => r === `The resource id ${copy.rid} is invalid.`);
+  await assert.rejects(new CheckMenuItem(copy.rid, 'x').isChecked(), failedWith(`The resource id ${copy.rid} is invalid.`, 'failed'));
 
   await menu.popup(new LogicalPosition(10, 20));
   await menu.setAsWindowMenu();
@@ -209,5 +209,5 @@ test('a menu takes existing items by reference and plain descriptions as payload
 
 test('a menu command the application lacks rejects with its text', async () => {
   createApp();
-  await assert.rejects(MenuItem.new({ text: 'x' }), (r) => r === 'Command plugin:menu|new not found');
+  await assert.rejects(MenuItem.new({ text: 'x' }), failedWith('Command plugin:menu|new not found', 'unknown-command'));
 });

@@ -28,3 +28,12 @@ test('the declarations refuse misuse, line by line', { timeout: 120000 }, () => 
   const reported = [...new Set([...run.stdout.matchAll(/misuse\.ts\((\d+),\d+\): error/g)].map((m) => Number(m[1])))];
   assert.deepEqual(reported, expected, run.stdout);
 });
+
+test('the typed page imports and uses every export of the client', async () => {
+  const client = await import('../../client/index.js');
+  const source = readFileSync(`${ROOT}${DIR}/usage.ts`, 'utf8');
+  const imported = /import \{([^}]*)\} from '\/client\/index\.js';/.exec(source)[1].split(',').map((s) => s.trim()).filter(Boolean);
+  assert.deepEqual([...imported].sort(), Object.keys(client).sort());
+  const body = source.slice(source.indexOf('export async function'));
+  for (const name of imported) assert.match(body, new RegExp(`\\b${name}\\b`), `${name} is used`);
+});

@@ -10,7 +10,7 @@ import {
   getAllWebviews,
   resizeCapsule,
 } from '../../client/index.js';
-import { ShellError, createApp, detach, settle } from './fake_app.mjs';
+import { ShellError, createApp, detach, failedWith, settle } from './fake_app.mjs';
 
 afterEach(detach);
 
@@ -60,7 +60,7 @@ test('a failed query rejects with the shell text', async () => {
     },
   });
   assert.equal(await getCurrentWindow().isVisible(), true);
-  await assert.rejects(new Window('other').isVisible(), (reason) => reason === 'window not found');
+  await assert.rejects(new Window('other').isVisible(), failedWith('window not found', 'failed'));
 });
 
 test('setSize says its unit', async () => {
@@ -78,6 +78,19 @@ test('the capsule helper calls resize_window', async () => {
   await resizeCapsule(true);
   await resizeCapsule(false);
   assert.deepEqual(app.callsOf('resize_window'), [{ expanded: true }, { expanded: false }]);
+});
+
+test('the capsule helper passes its argument as given: the shell checks it', async () => {
+  const app = createApp({
+    resize_window: ({ expanded }) => {
+      if (typeof expanded !== 'boolean') {
+        throw new ShellError(`invalid args \`expanded\` for command \`resize_window\`: invalid type: ${JSON.stringify(expanded)}, expected a boolean`);
+      }
+      return null;
+    },
+  });
+  await assert.rejects(resizeCapsule('yes'), (reason) => reason.kind === 'invalid-args' && /^invalid args `expanded`/.test(reason.message));
+  assert.deepEqual(app.callsOf('resize_window'), [{ expanded: 'yes' }]);
 });
 
 test('onResized listens on this window and hands over a PhysicalSize', async () => {
@@ -129,7 +142,7 @@ test('a refused destroy after a close request goes to onRefused', async () => {
   await getCurrentWindow().onCloseRequested(() => {}, (reason) => refused.push(reason));
   app.emit(ShellEvent.closeRequested, null);
   await settle();
-  assert.deepEqual(refused, ['Command plugin:window|destroy not allowed by ACL']);
+  assert.deepEqual(refused.map((r) => [r.message, r.kind]), [['Command plugin:window|destroy not allowed by ACL', 'refused']]);
 });
 
 test('onFocusChanged maps focus and blur to true and false', async () => {
@@ -139,7 +152,7 @@ test('onFocusChanged maps focus and blur to true and false', async () => {
   app.emit(ShellEvent.focus, null);
   app.emit(ShellEvent.blur, null);
   assert.deepEqual(states, [true, false]);
-  await unlisten();
+  assert.equal(await unlisten(), null);
   assert.equal(app.listeners.length, 0);
 });
 

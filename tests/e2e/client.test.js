@@ -50,7 +50,17 @@ test('the client library against the application', h.runs(1), async (t) => {
   assert.deepEqual(r.innerSize, { ok: { width: 380, height: 84 } });
   assert.deepEqual(r.documents, { ok: path.join(home, 'Papers') });
   assert.match(r.badDirectory.error, /^invalid args `directory` for command `resolve_directory`: /);
-  assert.deepEqual(r.other, { error: 'window not found' });
+  assert.equal(r.badDirectory.kind, 'invalid-args');
+  assert.deepEqual(r.other, { error: 'window not found', kind: 'failed', isError: true });
+  // Rejections are ShellErrors: the shell's text exactly, and its kind.
+  assert.deepEqual(r.destroy, { error: 'Command plugin:window|destroy not allowed by ACL', kind: 'refused', isError: true });
+  assert.deepEqual(r.resizeYes, {
+    error: 'invalid args `expanded` for command `resize_window`: invalid type: string "yes", expected a boolean',
+    kind: 'invalid-args',
+    isError: true,
+  });
+  assert.deepEqual(r.unknown, { error: 'Command no_such_command not found', kind: 'unknown-command', isError: true });
+  assert.deepEqual(r.focusUnlisten, { ok: { type: 'function', result: null } });
   assert.deepEqual(r.image.ok.size, { width: 2, height: 1 });
   assert.deepEqual(r.image.ok.rgba, [1, 2, 3, 4, 5, 6, 7, 8]);
   assert.match(r.image.ok.afterClose, /^The resource id \d+ is invalid\.$/);

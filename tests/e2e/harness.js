@@ -294,11 +294,11 @@ const BENCH_APP = path.join(BUILD, 'vireo-bench-app');
 // One display, server and run of the app (the bench app when `bench`); all
 // torn down after the test. A window that never appears fails the test with
 // the application's state and stderr.
-async function withApp(t, { capsule, headers = {}, env = {}, bench = false, wm = false } = {}) {
+async function withApp(t, { capsule, headers = {}, append = '', env = {}, bench = false, wm = false } = {}) {
   if (bench && !fs.existsSync(BENCH_APP)) throw new Error(`${BENCH_APP} is built with the benchmarks`);
   const display = await startDisplay({ wm });
   t.after(() => display.stop());
-  const server = await startServer({ capsule, headers });
+  const server = await startServer({ capsule, headers, append });
   t.after(() => server.close());
   const home = makeHome();
   t.after(() => fs.rmSync(home, { recursive: true, force: true }));

@@ -1,5 +1,5 @@
 // Each line is wrong; the test expects the checker to refuse every one.
-import { BaseDirectory, Image, LogicalSize, getCurrentWindow, path } from '../../../client/index.js';
+import { BaseDirectory, Image, LogicalSize, ShellError, getCurrentWindow, path, resizeCapsule } from '/client/index.js';
 
 export async function wrong(): Promise<void> {
   await getCurrentWindow().setSize({ width: 1, height: 2 }); // expect-error
@@ -8,4 +8,7 @@ export async function wrong(): Promise<void> {
   await Image.new([0], '1', 1); // expect-error
   new LogicalSize('a', 1); // expect-error
   BaseDirectory.Home = 3; // expect-error
+  await resizeCapsule('yes'); // expect-error
+  const u: () => Promise<string> = await getCurrentWindow().onFocusChanged(() => {}); // expect-error
+  const k: 'denied' = new ShellError('x').kind; // expect-error
 }
