@@ -11,9 +11,12 @@ function(vireo_warnings target)
     -Wall -Wextra -Wpedantic -Werror
     -Wshadow -Wcast-align -Wconversion -Wsign-conversion -Wnull-dereference -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>
-    # GCC 12 at -O3 reports overlaps that cannot happen inside std::string's
-    # own copies (GCC bug 105329): a false positive, not a fault of ours.
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
+    # GCC 12 at -O3 (the release build) reports overlaps, bounds and
+    # uninitialised members that cannot happen inside libstdc++'s own inlined
+    # std::string copies and std::variant destructors (GCC bug 105329 and its
+    # kin, mended in GCC 13). The development build (-O2) keeps every one of
+    # these checks; the release build leaves out only these four, with GCC 12.
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-maybe-uninitialized>)
 endfunction()
 
 # The headers nearly every source includes. The precompiled header is built

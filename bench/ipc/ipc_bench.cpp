@@ -47,8 +47,8 @@ struct Running {
 
 constexpr std::string_view kBody = R"({"k":"0123456789ab"})";
 
-vireo::platform::SchemeRequest small_request() {
-    vireo::platform::SchemeRequest request;
+vireo::bridge::HttpRequest small_request() {
+    vireo::bridge::HttpRequest request;
     request.method = "POST";
     request.uri = "ipc://localhost/echo";
     request.path = "/echo";
@@ -74,7 +74,7 @@ void PrimaryInvoke(benchmark::State& state) {
     int answered = 0;
     for (auto _ : state) {
         running.app->on_ipc_request("main", request,
-                                    [&answered](vireo::platform::SchemeResponse response) {
+                                    [&answered](vireo::bridge::HttpAnswer response) {
                                         answered += response.status == 200;
                                         benchmark::DoNotOptimize(response);
                                     });

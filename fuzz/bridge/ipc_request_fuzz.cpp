@@ -24,8 +24,8 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-IpcRequest read_request(std::string_view input) {
-    IpcRequest request;
+HttpRequest read_request(std::string_view input) {
+    HttpRequest request;
     request.method = "POST";
     auto next_line = [&]() {
         std::size_t end = input.find('\n');
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The request's own key, when it has one, so that the parse goes on to
     // the body; without one the key cannot match.
-    IpcRequest request = read_request(input);
+    HttpRequest request = read_request(input);
     const std::string* own_key = request.headers.find("Vireo-Invoke-Key");
     const std::string key = own_key ? *own_key : std::string();
     auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, key);

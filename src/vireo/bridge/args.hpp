@@ -92,7 +92,9 @@ namespace detail {
 // "u8", "i32", ...: the names the reader gives the integer widths.
 template <class T>
 std::string integer_name() {
-    return (std::is_signed_v<T> ? "i" : "u") + std::to_string(sizeof(T) * 8);
+    std::string name(1, std::is_signed_v<T> ? 'i' : 'u');
+    name += std::to_string(sizeof(T) * 8);
+    return name;
 }
 }  // namespace detail
 

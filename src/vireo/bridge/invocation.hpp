@@ -14,25 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vireo/bridge/http.hpp"
 #include "vireo/url/url.hpp"
 
 namespace vireo::bridge {
 
-using Bytes = std::vector<std::uint8_t>;
 using Json = nlohmann::json;
-
-// Request headers in arrival order. Lookup ignores ASCII case.
-class Headers {
-public:
-    void add(std::string name, std::string value) {
-        entries_.emplace_back(std::move(name), std::move(value));
-    }
-    const std::string* find(std::string_view name) const;
-    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
-
-private:
-    std::vector<std::pair<std::string, std::string>> entries_;
-};
 
 // A JSON value or raw bytes.
 using Body = std::variant<Json, Bytes>;

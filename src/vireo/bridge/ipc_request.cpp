@@ -65,13 +65,6 @@ Result<std::uint32_t> callback_header(const Headers& headers, std::string_view n
 
 }  // namespace
 
-const std::string* HttpAnswer::header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-        if (text::equals_ignoring_ascii_case(key, name)) return &value;
-    }
-    return nullptr;
-}
-
 std::optional<HttpAnswer> answer_before_parse(std::string_view method, WebViewState state) {
     if (method == "OPTIONS") {
         HttpAnswer answer;
@@ -88,7 +81,7 @@ namespace {
 
 // Everything but the body, in the order of the failure texts; the content
 // type is kept for the body.
-Result<Invocation> parse_head(IpcRequest& request, MediaType& content_type) {
+Result<Invocation> parse_head(HttpRequest& request, MediaType& content_type) {
     Invocation invocation;
 
     std::string_view path = request.path;
@@ -171,7 +164,7 @@ BodyRead read_body(const BodyReader& read, std::size_t limit, Bytes& body) {
     return BodyRead::complete;
 }
 
-Result<Invocation> parse_ipc_request(IpcRequest request) {
+Result<Invocation> parse_ipc_request(HttpRequest request) {
     MediaType content_type;
     auto invocation = parse_head(request, content_type);
     if (!invocation) return invocation;
@@ -206,7 +199,7 @@ HttpAnswer answer_for(Response response) {
     return answer;
 }
 
-IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state, std::string_view invoke_key,
+IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::string_view invoke_key,
                               std::size_t body_limit) {
     if (auto early = answer_before_parse(request.method, state)) return std::move(*early);
     MediaType content_type;

@@ -19,25 +19,11 @@
 
 namespace vireo::bridge {
 
-// Reads up to `size` bytes of a request body into `into`; 0 at its end.
-// Fails when the body cannot be read.
-using BodyReader = std::function<Result<std::size_t>(std::uint8_t* into, std::size_t size)>;
-
 // The largest request body the scheme takes: it is read on the main thread
 // and parsed there, so a page must not make it read without end. A binary
 // echo of 10 MiB, or its JSON form as an array of numbers (up to four bytes
 // each), fits.
 inline constexpr std::size_t kIpcBodyLimit = 64 * 1024 * 1024;
-
-struct IpcRequest {
-    std::string method;
-    std::string path;  // as the engine gives it: percent-encoded, no query
-    Headers headers;
-    // The body, read only when the invocation gets that far; `body` when
-    // there is no reader.
-    BodyReader read_body;
-    Bytes body;
-};
 
 // How reading a body ended.
 enum class BodyRead { complete, too_large, unreadable };
@@ -46,20 +32,6 @@ enum class BodyRead { complete, too_large, unreadable };
 // than `limit` bytes; the buffer grows with what arrives, never beyond the
 // limit and one chunk.
 BodyRead read_body(const BodyReader& read, std::size_t limit, Bytes& body);
-
-struct HttpAnswer {
-    int status = 200;
-    // Content-Type is one of these; the access-control headers are always
-    // present.
-    std::vector<std::pair<std::string, std::string>> headers;
-    Bytes body;
-
-    // The first header of that name, ignoring ASCII case.
-    const std::string* header(std::string_view name) const;
-    std::string_view body_text() const {
-        return {reinterpret_cast<const char*>(body.data()), body.size()};
-    }
-};
 
 // Whether the web view that the handler was registered for still exists.
 enum class WebViewState { alive, gone };
@@ -72,7 +44,7 @@ std::optional<HttpAnswer> answer_before_parse(std::string_view method, WebViewSt
 // which the caller sets), stopping at the first failure; the error is the
 // text the page receives. The body is `request.body` (the reader is not
 // used).
-Result<Invocation> parse_ipc_request(IpcRequest request);
+Result<Invocation> parse_ipc_request(HttpRequest request);
 
 // Status 500, text/plain, the message as body.
 HttpAnswer failure_answer(std::string_view message);
@@ -91,7 +63,7 @@ struct IpcDropped {};
 // one is answered 413) and parsed. A request with a wrong key and a body that
 // would not parse is therefore dropped, not answered with the parse failure.
 using IpcOutcome = std::variant<HttpAnswer, Invocation, IpcDropped>;
-IpcOutcome handle_ipc_request(IpcRequest request, WebViewState state, std::string_view invoke_key,
+IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::string_view invoke_key,
                               std::size_t body_limit = kIpcBodyLimit);
 
 // Whether the invoke key `given` is `expected`, in time that depends only on

@@ -14,6 +14,7 @@
 
 #include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
+#include "vireo/bridge/http.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/config/placement.hpp"
 #include "vireo/config/window_config.hpp"
@@ -23,27 +24,17 @@
 
 namespace vireo::platform {
 
-// A request on a custom URL scheme, in platform-neutral form. `finish` may be
-// called once, from any thread; the backend answers on the main thread.
-struct SchemeRequest {
-    std::string method;
-    std::string uri;
-    std::string path;  // still percent-encoded, no query
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
-    // Set instead of `body` when the backend leaves the body unread until
-    // the shell asks for it: reads up to `size` bytes into `into`, 0 at the
-    // end. Main thread only, while the request is being handled.
-    std::function<Result<std::size_t>(std::uint8_t* into, std::size_t size)> read_body;
-};
+// The application's custom URL schemes: the primary transport and the
+// application scheme that serves the embedded assets. Their requests and
+// answers are the bridge's own types; a backend only carries them.
+enum class Scheme { ipc, app };
+using bridge::HttpAnswer;
+using bridge::HttpRequest;
+using bridge::HttpResponder;
 
-struct SchemeResponse {
-    int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;  // Content-Type included
-    std::vector<std::uint8_t> body;
-};
-
-using SchemeResponder = std::function<void(SchemeResponse)>;
+// Answers a request that reached no web view's handler (its web view is gone,
+// or is none of the application's).
+using UnclaimedRequests = std::function<void(Scheme, HttpRequest, HttpResponder)>;
 
 enum class Appearance { light, dark };
 
@@ -76,14 +67,14 @@ struct FileDrag {
 };
 
 struct WebViewEvents {
-    std::function<void(SchemeRequest, SchemeResponder)> ipc_request;
+    std::function<void(HttpRequest, HttpResponder)> ipc_request;
     // A text posted to the native message handler; `sender_origin` is the
     // serialised origin of the document that posted it (always the main
     // frame), "null" for an opaque one. `relay_key` is the invoke key the
     // backend's relay added out of the page's sight (empty without one).
     std::function<void(std::string text, std::string sender_origin, std::string relay_key)>
         ipc_message;
-    std::function<void(SchemeRequest, SchemeResponder)> app_request;
+    std::function<void(HttpRequest, HttpResponder)> app_request;
     // Files dragged over the view. Drags that carry no files stay with the
     // page (its own drag and drop).
     std::function<void(const FileDrag&)> file_drag;
@@ -246,6 +237,10 @@ public:
     virtual Result<std::unique_ptr<WebView>> create_webview(Window& window,
                                                             const WebViewOptions& options,
                                                             WebViewEvents events) = 0;
+    // Who answers scheme requests that no web view claims; set before the
+    // first web view is made. Unset, the engine fails such a request as a
+    // network error.
+    virtual void on_unclaimed_request(UnclaimedRequests handler) = 0;
 
     // Menus. Standard items perform their action themselves; any other item
     // reports its id through `activated`.

@@ -6,7 +6,9 @@
 
 #include "vireo/access/origin.hpp"
 #include "vireo/brand.hpp"
+#include "vireo/bridge/ipc_request.hpp"
 #include "vireo/config/placement.hpp"
+#include "vireo/shell/assets.hpp"
 #include "vireo/shell/fatal.hpp"
 #include "vireo/shell/menus.hpp"
 #include "vireo/shell/webview_bridge.hpp"
@@ -37,6 +39,14 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
         context_.authority =
             std::make_shared<access::Authority>(access::Manifests{}, access::ResolvedTables{});
     }
+    // A request whose web view is gone is answered as the transport answers
+    // any request for a web view that is gone.
+    platform_->on_unclaimed_request(
+        [](platform::Scheme scheme, bridge::HttpRequest request, bridge::HttpResponder respond) {
+            respond(scheme == platform::Scheme::ipc
+                        ? *bridge::answer_before_parse(request.method, bridge::WebViewState::gone)
+                        : unclaimed_asset_answer());
+        });
     // The page fetches large channel messages with this command; it is
     // exempt from the access tables.
     register_group(
@@ -118,15 +128,13 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     options.invoke_key = invoke_key_;
 
     platform::WebViewEvents events;
-    events.ipc_request = [this, label](platform::SchemeRequest request,
-                                       platform::SchemeResponder respond) {
+    events.ipc_request = [this, label](bridge::HttpRequest request, bridge::HttpResponder respond) {
         on_ipc_request(label, std::move(request), std::move(respond));
     };
     events.ipc_message = [this, label](std::string text, std::string sender, std::string key) {
         on_ipc_message(label, std::move(text), std::move(sender), std::move(key));
     };
-    events.app_request = [this, label](platform::SchemeRequest request,
-                                       platform::SchemeResponder respond) {
+    events.app_request = [this, label](bridge::HttpRequest request, bridge::HttpResponder respond) {
         on_app_request(label, std::move(request), std::move(respond));
     };
     events.file_drag = [this, label](const platform::FileDrag& drag) { on_file_drag(label, drag); };

@@ -157,12 +157,12 @@ public:
 
     // The transports' entry points, as the platform calls them for the web
     // view labelled `label`.
-    void on_ipc_request(const std::string& label, platform::SchemeRequest request,
-                        platform::SchemeResponder respond);
+    void on_ipc_request(const std::string& label, bridge::HttpRequest request,
+                        bridge::HttpResponder respond);
     void on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
                         std::string relay_key = {});
-    void on_app_request(const std::string& label, platform::SchemeRequest request,
-                        platform::SchemeResponder respond);
+    void on_app_request(const std::string& label, bridge::HttpRequest request,
+                        bridge::HttpResponder respond);
 
 private:
     Result<void> create_windows();

@@ -28,13 +28,12 @@ void App::register_group(std::string name, access::GroupHandler handler) {
     groups_[std::move(name)] = std::move(handler);
 }
 
-void App::on_ipc_request(const std::string& label, platform::SchemeRequest request,
-                         platform::SchemeResponder respond) {
+void App::on_ipc_request(const std::string& label, bridge::HttpRequest request,
+                         bridge::HttpResponder respond) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome =
-        bridge::handle_ipc_request(to_ipc_request(std::move(request)), state, invoke_key_);
+    auto outcome = bridge::handle_ipc_request(std::move(request), state, invoke_key_);
     if (auto* answer = std::get_if<bridge::HttpAnswer>(&outcome)) {
-        respond(to_scheme_response(std::move(*answer)));
+        respond(std::move(*answer));
         return;
     }
     if (std::holds_alternative<bridge::IpcDropped>(outcome)) {
@@ -44,10 +43,7 @@ void App::on_ipc_request(const std::string& label, platform::SchemeRequest reque
     }
     auto invocation = std::get<bridge::Invocation>(std::move(outcome));
     invocation.webview_label = label;
-    invocation.responder =
-        bridge::make_ipc_responder([respond = std::move(respond)](bridge::HttpAnswer answer) {
-            respond(to_scheme_response(std::move(answer)));
-        });
+    invocation.responder = bridge::make_ipc_responder(std::move(respond));
     dispatch(std::move(invocation));
 }
 
@@ -68,8 +64,8 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
     dispatch(std::move(*invocation));
 }
 
-void App::on_app_request(const std::string& label, platform::SchemeRequest request,
-                         platform::SchemeResponder respond) {
+void App::on_app_request(const std::string& label, bridge::HttpRequest request,
+                         bridge::HttpResponder respond) {
     std::string origin;
     if (WindowEntry* entry = find(label)) {
         if (auto page = url::parse(entry->webview->url())) origin = page->origin();

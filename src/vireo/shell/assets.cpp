@@ -42,9 +42,9 @@ std::string_view mime_type(std::string_view path) {
 
 }  // namespace
 
-platform::SchemeResponse serve_asset(const config::Assets& assets,
-                                     const config::SecuritySettings& security,
-                                     const std::string& uri, const std::string& page_origin) {
+bridge::HttpAnswer serve_asset(const config::Assets& assets,
+                               const config::SecuritySettings& security, const std::string& uri,
+                               const std::string& page_origin) {
     // The URL without query and fragment; the path is what follows the
     // scheme's base URL.
     std::string_view text = uri;
@@ -70,7 +70,7 @@ platform::SchemeResponse serve_asset(const config::Assets& assets,
             break;
         }
     }
-    platform::SchemeResponse response;
+    bridge::HttpAnswer response;
     if (found) {
         const std::string_view type = mime_type(found_path);
         response.status = 200;
@@ -93,6 +93,15 @@ platform::SchemeResponse serve_asset(const config::Assets& assets,
                         {"Access-Control-Allow-Origin", page_origin}};
     response.body.assign(message.begin(), message.end());
     return response;
+}
+
+bridge::HttpAnswer unclaimed_asset_answer() {
+    constexpr std::string_view kText = "failed to acquire webview reference";
+    bridge::HttpAnswer answer;
+    answer.status = 500;
+    answer.headers = {{"Content-Type", "text/plain"}};
+    answer.body.assign(kText.begin(), kText.end());
+    return answer;
 }
 
 }  // namespace vireo::shell

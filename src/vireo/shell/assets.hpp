@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "vireo/bridge/http.hpp"
 #include "vireo/config/context.hpp"
-#include "vireo/platform/platform.hpp"
 
 namespace vireo::shell {
 
@@ -13,8 +13,11 @@ namespace vireo::shell {
 // configured policy (HTML only) and the configured extra headers; a missing
 // one fails with status 500, its text, and the page's origin allowed to
 // read it.
-platform::SchemeResponse serve_asset(const config::Assets& assets,
-                                     const config::SecuritySettings& security,
-                                     const std::string& uri, const std::string& page_origin);
+bridge::HttpAnswer serve_asset(const config::Assets& assets,
+                               const config::SecuritySettings& security, const std::string& uri,
+                               const std::string& page_origin);
+
+// The answer to an application-scheme request whose web view is gone.
+bridge::HttpAnswer unclaimed_asset_answer();
 
 }  // namespace vireo::shell

@@ -25,19 +25,4 @@ std::vector<std::string> initialization_scripts(const config::Config& app_config
     return bridge::initialization_scripts(options);
 }
 
-bridge::IpcRequest to_ipc_request(platform::SchemeRequest request) {
-    bridge::IpcRequest out;
-    out.method = std::move(request.method);
-    out.path = std::move(request.path);
-    for (auto& [name, value] : request.headers) out.headers.add(std::move(name), std::move(value));
-    out.body = std::move(request.body);
-    out.read_body = std::move(request.read_body);
-    return out;
-}
-
-platform::SchemeResponse to_scheme_response(bridge::HttpAnswer answer) {
-    return platform::SchemeResponse{answer.status, std::move(answer.headers),
-                                    std::move(answer.body)};
-}
-
 }  // namespace vireo::shell

@@ -1,14 +1,11 @@
 #pragma once
-// The shell's side of the page bridge: the scripts a web view gets, and
-// conversions between the platform's scheme types and the bridge's.
+// The shell's side of the page bridge: the scripts a web view gets.
 
 #include <string>
 #include <vector>
 
-#include "vireo/bridge/ipc_request.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/config/window_config.hpp"
-#include "vireo/platform/platform.hpp"
 
 namespace vireo::shell {
 
@@ -21,8 +18,5 @@ std::vector<std::string> initialization_scripts(const App& app, const config::Wi
 std::vector<std::string> initialization_scripts(const config::Config& app_config,
                                                 const config::WindowConfig& config,
                                                 std::string invoke_key);
-
-bridge::IpcRequest to_ipc_request(platform::SchemeRequest request);
-platform::SchemeResponse to_scheme_response(bridge::HttpAnswer answer);
 
 }  // namespace vireo::shell

@@ -13,8 +13,8 @@ namespace {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // A request that parses, as the page's transport sends it.
-IpcRequest valid_request() {
-    IpcRequest request;
+HttpRequest valid_request() {
+    HttpRequest request;
     request.method = "POST";
     request.path = "/plugin%3Awindow%7Cset_size";
     request.headers.add("Content-Type", "application/json");
@@ -27,7 +27,7 @@ IpcRequest valid_request() {
 }
 
 // Sets (or, with nothing, removes) a header of the request.
-void set_header(IpcRequest& request, const std::string& name, std::optional<std::string> value) {
+void set_header(HttpRequest& request, const std::string& name, std::optional<std::string> value) {
     Headers rebuilt;
     bool done = false;
     for (const auto& [key, current] : request.headers.entries()) {
@@ -42,7 +42,7 @@ void set_header(IpcRequest& request, const std::string& name, std::optional<std:
     request.headers = rebuilt;
 }
 
-std::string parse_error(IpcRequest request) {
+std::string parse_error(HttpRequest request) {
     auto result = parse_ipc_request(std::move(request));
     return result ? std::string("<parsed>") : result.error().message;
 }
@@ -82,7 +82,7 @@ TEST(IpcRequestParse, EachFaultHasItsText) {
         {"Vireo-Error", "1.5", "Vireo error header value must be a numeric string"},
     };
     for (const auto& c : cases) {
-        IpcRequest request = valid_request();
+        HttpRequest request = valid_request();
         set_header(request, c.header, c.value);
         EXPECT_EQ(parse_error(std::move(request)), c.expected)
             << c.header << ": " << c.value.value_or("<none>");
@@ -92,7 +92,7 @@ TEST(IpcRequestParse, EachFaultHasItsText) {
 // With every step broken, each fix reveals the next step's failure: the
 // parse stops at the first failure, in a fixed order.
 TEST(IpcRequestParse, StopsAtTheFirstFailureInOrder) {
-    IpcRequest request = valid_request();
+    HttpRequest request = valid_request();
     set_header(request, "Content-Type", "nonsense");
     set_header(request, "Vireo-Invoke-Key", std::nullopt);
     set_header(request, "Origin", std::nullopt);
@@ -124,7 +124,7 @@ TEST(IpcRequestParse, StopsAtTheFirstFailureInOrder) {
 }
 
 TEST(IpcRequestParse, ReadsAValidRequest) {
-    IpcRequest request = valid_request();
+    HttpRequest request = valid_request();
     set_header(request, "Vireo-Callback", "4294967295");
     set_header(request, "Vireo-Error", "0");
     auto result = parse_ipc_request(request);
@@ -160,7 +160,7 @@ TEST(IpcRequestParse, BodyFollowsTheContentType) {
         {"application/json", {'n', 'u', 'l', 'l'}, Json(nullptr)},
     };
     for (const auto& c : cases) {
-        IpcRequest request = valid_request();
+        HttpRequest request = valid_request();
         set_header(request, "Content-Type", c.content_type);
         request.body = c.body;
         auto result = parse_ipc_request(std::move(request));
@@ -173,7 +173,7 @@ TEST(IpcRequestParse, BodyFollowsTheContentType) {
 // out of stack; brackets inside strings do not count.
 TEST(IpcRequestParse, JsonBodyNestingIsLimited) {
     auto parse_body = [](const std::string& json) {
-        IpcRequest request = valid_request();
+        HttpRequest request = valid_request();
         request.body.assign(json.begin(), json.end());
         return parse_ipc_request(std::move(request));
     };
@@ -203,7 +203,7 @@ TEST(IpcRequestParse, CommandKeyIsPercentDecodedLossily) {
         {"/%C0%AF", "\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const auto& [path, command] : cases) {
-        IpcRequest request = valid_request();
+        HttpRequest request = valid_request();
         request.path = path;
         auto result = parse_ipc_request(std::move(request));
         ASSERT_TRUE(result) << result.error().message;
@@ -242,7 +242,7 @@ TEST(IpcAnswers, OptionsMethodAndGoneWebView) {
 }
 
 TEST(IpcAnswers, ParseFailureIsAnswered500WithoutReachingDispatch) {
-    IpcRequest request = valid_request();
+    HttpRequest request = valid_request();
     set_header(request, "Vireo-Invoke-Key", std::nullopt);
     auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "the-invoke-key");
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
@@ -387,7 +387,7 @@ TEST(IpcBody, TheKeyIsComparedBeforeTheBodyIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key + " " + c.content_type + " " + c.body.substr(0, 20));
-        IpcRequest request = valid_request();
+        HttpRequest request = valid_request();
         set_header(request, "Content-Type", c.content_type);
         request.body.clear();
         PiecewiseBody source;
@@ -413,7 +413,7 @@ TEST(IpcBody, TheKeyIsComparedBeforeTheBodyIsRead) {
 // Header faults still come first: a request without its key header, or
 // with a bad callback header, is answered whatever key the run has.
 TEST(IpcBody, HeaderFaultsAreAnsweredBeforeTheKeyIsCompared) {
-    IpcRequest request = valid_request();
+    HttpRequest request = valid_request();
     set_header(request, "Vireo-Callback", "12a");
     auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "another-key");
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
@@ -423,7 +423,7 @@ TEST(IpcBody, HeaderFaultsAreAnsweredBeforeTheKeyIsCompared) {
 
 TEST(IpcBody, TheLimitTakesATenMebibyteEcho) {
     EXPECT_GE(kIpcBodyLimit, std::size_t{4} * 10 * 1024 * 1024);
-    IpcRequest request = valid_request();
+    HttpRequest request = valid_request();
     set_header(request, "Content-Type", "application/octet-stream");
     request.body.clear();
     PiecewiseBody source;

@@ -74,7 +74,7 @@ struct Harness {
                                  std::string type) {
         auto promise = std::make_shared<std::promise<PageAnswer>>();
         auto future = promise->get_future();
-        platform::SchemeRequest request;
+        bridge::HttpRequest request;
         request.method = "POST";
         request.uri = "ipc://localhost/" + key;
         request.path = "/" + key;
@@ -84,14 +84,13 @@ struct Harness {
                            {"Vireo-Error", "2"},
                            {"Vireo-Invoke-Key", std::string(kKey)}};
         request.body = std::move(body);
-        app->on_ipc_request(
-            "main", std::move(request), [promise](platform::SchemeResponse response) {
-                PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
-                for (const auto& [name, value] : response.headers) {
-                    if (name == "Vireo-Response") answer.kind = value;
-                }
-                promise->set_value(std::move(answer));
-            });
+        app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
+            PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
+            for (const auto& [name, value] : response.headers) {
+                if (name == "Vireo-Response") answer.kind = value;
+            }
+            promise->set_value(std::move(answer));
+        });
         return future;
     }
 

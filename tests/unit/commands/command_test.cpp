@@ -54,7 +54,7 @@ struct Harness {
     std::future<Answer> send(std::string command, std::string body = "{}") {
         auto promise = std::make_shared<std::promise<Answer>>();
         auto future = promise->get_future();
-        platform::SchemeRequest request;
+        bridge::HttpRequest request;
         request.method = "POST";
         request.uri = "ipc://localhost/" + command;
         request.path = "/" + command;
@@ -64,15 +64,14 @@ struct Harness {
                            {"Vireo-Error", "2"},
                            {"Vireo-Invoke-Key", std::string(kKey)}};
         request.body.assign(body.begin(), body.end());
-        app->on_ipc_request(
-            "main", std::move(request), [promise](platform::SchemeResponse response) {
-                Answer answer{
-                    response.status, {}, std::string(response.body.begin(), response.body.end())};
-                for (const auto& [name, value] : response.headers) {
-                    if (name == "Vireo-Response") answer.kind = value;
-                }
-                promise->set_value(std::move(answer));
-            });
+        app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
+            Answer answer{
+                response.status, {}, std::string(response.body.begin(), response.body.end())};
+            for (const auto& [name, value] : response.headers) {
+                if (name == "Vireo-Response") answer.kind = value;
+            }
+            promise->set_value(std::move(answer));
+        });
         return future;
     }
 
@@ -144,7 +143,7 @@ TEST(CommandLayer, LooksUpByWholeNameAndReadsArgumentsNamingTheCommand) {
 TEST(CommandLayer, ABytesPayloadIsAnArgumentFailureOfTheCommand) {
     Harness h(arithmetic());
     // The ipc scheme reads a body of another content type as raw bytes.
-    platform::SchemeRequest request;
+    bridge::HttpRequest request;
     request.method = "POST";
     request.uri = "ipc://localhost/add_later";
     request.path = "/add_later";
@@ -155,7 +154,7 @@ TEST(CommandLayer, ABytesPayloadIsAnArgumentFailureOfTheCommand) {
                        {"Vireo-Invoke-Key", std::string(kKey)}};
     request.body = {1, 2, 3};
     std::promise<std::string> body;
-    h.app->on_ipc_request("main", std::move(request), [&body](platform::SchemeResponse response) {
+    h.app->on_ipc_request("main", std::move(request), [&body](bridge::HttpAnswer response) {
         body.set_value(std::string(response.body.begin(), response.body.end()));
     });
     auto text = body.get_future();

@@ -74,7 +74,7 @@ struct Harness {
     std::pair<std::string, std::string> call(std::string_view command, std::string body) {
         auto promise = std::make_shared<std::promise<std::pair<std::string, std::string>>>();
         auto future = promise->get_future();
-        platform::SchemeRequest request;
+        bridge::HttpRequest request;
         request.method = "POST";
         request.uri = "ipc://localhost/plugin:event|" + std::string(command);
         request.path = "/plugin:event|" + std::string(command);
@@ -84,14 +84,13 @@ struct Harness {
                            {"Vireo-Error", "2"},
                            {"Vireo-Invoke-Key", std::string(kKey)}};
         request.body.assign(body.begin(), body.end());
-        app->on_ipc_request(
-            "main", std::move(request), [promise](platform::SchemeResponse response) {
-                std::string kind;
-                for (const auto& [name, value] : response.headers) {
-                    if (name == "Vireo-Response") kind = value;
-                }
-                promise->set_value({kind, std::string(response.body.begin(), response.body.end())});
-            });
+        app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
+            std::string kind;
+            for (const auto& [name, value] : response.headers) {
+                if (name == "Vireo-Response") kind = value;
+            }
+            promise->set_value({kind, std::string(response.body.begin(), response.body.end())});
+        });
         for (int i = 0; i < 500; ++i) {
             platform->run_pending();
             if (future.wait_for(10ms) == std::future_status::ready) return future.get();

@@ -3,6 +3,8 @@
 #include <array>
 #include <functional>
 #include <future>
+#include <optional>
+#include <string>
 
 #include "vireo/platform/headless/headless_platform.hpp"
 #include "vireo/shell/app.hpp"
@@ -67,6 +69,44 @@ TEST(App, CreatesTheConfiguredWindowCentredWithItsIconAndPage) {
                   development ? "http://localhost:3000/capsule" : "https://example.com/capsule");
         EXPECT_EQ(h.platform->webviews().front()->options().app_identifier, "com.example.test");
         EXPECT_FALSE(h.platform->exited());
+    }
+}
+
+// A scheme request that reaches no web view's handler (its web view is gone)
+// is answered by the shell, as the transport answers for a web view that is
+// gone; the backend only carries it.
+TEST(App, AnswersSchemeRequestsThatNoWebViewClaims) {
+    struct Case {
+        platform::Scheme scheme;
+        std::string method;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {platform::Scheme::ipc, "POST", 500, "failed to acquire webview reference"},
+        {platform::Scheme::ipc, "GET", 405, "only POST and OPTIONS are allowed"},
+        {platform::Scheme::ipc, "OPTIONS", 200, ""},
+        {platform::Scheme::app, "GET", 500, "failed to acquire webview reference"},
+    };
+    Harness h;
+    ASSERT_TRUE(h.platform->unclaimed_requests());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        bridge::HttpRequest request;
+        request.method = c.method;
+        request.uri = "ipc://localhost/plugin%3Awindow%7Ctitle";
+        bool read = false;
+        request.read_body = [&read](std::uint8_t*, std::size_t) -> Result<std::size_t> {
+            read = true;
+            return std::size_t{0};
+        };
+        std::optional<bridge::HttpAnswer> answer;
+        h.platform->unclaimed_requests()(c.scheme, std::move(request),
+                                         [&answer](bridge::HttpAnswer given) { answer = given; });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->body_text(), c.body);
+        EXPECT_FALSE(read);  // nothing is read for a request that no one takes
     }
 }
 

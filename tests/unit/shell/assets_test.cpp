@@ -9,11 +9,11 @@
 namespace vireo::shell {
 namespace {
 
-std::string body(const platform::SchemeResponse& response) {
+std::string body(const bridge::HttpAnswer& response) {
     return {response.body.begin(), response.body.end()};
 }
 
-std::string header(const platform::SchemeResponse& response, std::string_view name) {
+std::string header(const bridge::HttpAnswer& response, std::string_view name) {
     for (const auto& [key, value] : response.headers) {
         if (key == name) return value;
     }

@@ -42,6 +42,11 @@ public:
                                                   WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
                                                     WebViewEvents events) override;
+    void on_unclaimed_request(UnclaimedRequests handler) override {
+        unclaimed_ = std::move(handler);
+    }
+    // The handler the shell set for requests no web view claims.
+    const UnclaimedRequests& unclaimed_requests() const { return unclaimed_; }
 
     Result<void> set_application_menu(std::optional<MenuTree> menu,
                                       MenuActivated activated) override;
@@ -63,6 +68,7 @@ public:
     bool initial_prefer_dark() const { return initial_prefer_dark_; }
 
 private:
+    UnclaimedRequests unclaimed_;
     static gboolean drain(gpointer data);
     static void run_worker(gpointer data, gpointer platform);
     static gboolean on_signal(gpointer data);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "vireo/brand.hpp"
-#include "vireo/bridge/ipc_request.hpp"
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk/gtk_platform.hpp"
 #include "vireo/platform/gtk/webview.hpp"
@@ -17,8 +16,8 @@ namespace vireo::platform::gtk {
 namespace {
 
 // The method, URI, path and headers; the body is left to `read_body`.
-SchemeRequest describe_request(WebKitURISchemeRequest* request) {
-    SchemeRequest out;
+HttpRequest describe_request(WebKitURISchemeRequest* request) {
+    HttpRequest out;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     out.method = method ? method : "GET";
     out.uri = webkit_uri_scheme_request_get_uri(request);
@@ -27,7 +26,7 @@ SchemeRequest describe_request(WebKitURISchemeRequest* request) {
         soup_message_headers_foreach(
             headers,
             [](const char* name, const char* value, gpointer data) {
-                static_cast<SchemeRequest*>(data)->headers.emplace_back(name, value);
+                static_cast<HttpRequest*>(data)->headers.add(name, value);
             },
             &out);
     }
@@ -37,12 +36,12 @@ SchemeRequest describe_request(WebKitURISchemeRequest* request) {
 // Reads the body only when the shell asks for it, as far as it asks: a
 // request dropped for its headers costs no read at all. The stream is taken
 // on the first read; the request outlives the handler call that reads.
-void attach_body_reader(SchemeRequest& out, WebKitURISchemeRequest* request) {
+void attach_body_reader(HttpRequest& out, WebKitURISchemeRequest* request) {
     auto stream = std::make_shared<GObjectPtr<GInputStream>>();
     auto opened = std::make_shared<bool>(false);
     out.read_body = [request, stream, opened](std::uint8_t* into,
                                               std::size_t size) -> Result<std::size_t> {
-        require_main_thread("SchemeRequest::read_body");
+        require_main_thread("HttpRequest::read_body");
         if (!*opened) {
             *opened = true;
             stream->reset(webkit_uri_scheme_request_get_http_body(request));
@@ -58,28 +57,8 @@ void attach_body_reader(SchemeRequest& out, WebKitURISchemeRequest* request) {
     };
 }
 
-// The whole body at once, for the application scheme (whose GET requests
-// have none).
-std::vector<std::uint8_t> read_all(GInputStream* stream) {
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<std::uint8_t> body;
-    if (!stream) return body;
-    std::size_t used = 0;
-    while (true) {
-        body.resize(std::max(used + kChunk, used * 2));
-        const std::size_t room = body.size() - used;
-        gsize read = 0;
-        const bool ok =
-            g_input_stream_read_all(stream, body.data() + used, room, &read, nullptr, nullptr);
-        used += read;
-        if (!ok || read < room) break;
-    }
-    body.resize(used);
-    return body;
-}
-
-void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-    require_main_thread("SchemeResponder::finish");
+void finish(WebKitURISchemeRequest* request, HttpAnswer response) {
+    require_main_thread("HttpResponder::finish");
     // The stream owns the body from here on: no copy of what can be
     // megabytes.
     const auto size = response.body.size();
@@ -107,7 +86,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
 // Answers a scheme request on the main thread, whichever thread responds.
 // The request is released on the main thread too: WebKit's objects are not
 // to be touched elsewhere, and a responder may be dropped on a worker.
-SchemeResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* request) {
+HttpResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* request) {
     g_object_ref(request);
     auto holder =
         std::shared_ptr<WebKitURISchemeRequest>(request, [&platform](WebKitURISchemeRequest* held) {
@@ -119,7 +98,7 @@ SchemeResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* re
             // request any more, and it is left as it is.
             platform.post([held] { g_object_unref(held); });
         });
-    return [&platform, holder](SchemeResponse response) mutable {
+    return [&platform, holder](HttpAnswer response) mutable {
         auto send = [holder, response = std::move(response)]() mutable {
             finish(holder.get(), std::move(response));
         };
@@ -132,48 +111,39 @@ SchemeResponder make_responder(GtkPlatform& platform, WebKitURISchemeRequest* re
     };
 }
 
-SchemeResponse to_scheme_response(bridge::HttpAnswer answer) {
-    return SchemeResponse{answer.status, std::move(answer.headers), std::move(answer.body)};
-}
-
-SchemeResponse text_response(int status, std::string_view text) {
-    SchemeResponse response;
-    response.status = status;
-    response.headers.emplace_back("Content-Type", "text/plain");
-    response.body.assign(text.begin(), text.end());
-    return response;
+// Hands a request to the web view's handler for `scheme`, or else to the
+// shell's handler of unclaimed requests; with neither, the engine fails it as
+// a network error. The body stays unread until a handler reads it.
+void hand_over(Scheme scheme, WebKitURISchemeRequest* request, GtkPlatform& platform) {
+    GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
+    const auto* handler = webview == nullptr      ? nullptr
+                          : scheme == Scheme::ipc ? &webview->events().ipc_request
+                                                  : &webview->events().app_request;
+    const bool claimed = handler != nullptr && *handler;
+    if (!claimed && !platform.unclaimed_requests()) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    HttpRequest described = describe_request(request);
+    attach_body_reader(described, request);
+    auto respond = make_responder(platform, request);
+    if (claimed) {
+        (*handler)(std::move(described), std::move(respond));
+    } else {
+        platform.unclaimed_requests()(scheme, std::move(described), std::move(respond));
+    }
 }
 
 void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
     require_main_thread("ipc scheme handler");
-    GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
-    if (webview && webview->events().ipc_request) {
-        SchemeRequest described = describe_request(request);
-        attach_body_reader(described, request);
-        webview->events().ipc_request(std::move(described),
-                                      make_responder(*static_cast<GtkPlatform*>(data), request));
-        return;
-    }
-    // No web view to hand it to: the answers for one that is gone, with
-    // OPTIONS and other methods answered as usual.
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    auto answer = bridge::answer_before_parse(method ? method : "GET", bridge::WebViewState::gone);
-    finish(request, answer ? to_scheme_response(std::move(*answer))
-                           : to_scheme_response(bridge::failure_answer("web view gone")));
+    hand_over(Scheme::ipc, request, *static_cast<GtkPlatform*>(data));
 }
 
 void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
     require_main_thread("application scheme handler");
-    GtkWebViewImpl* webview = GtkWebViewImpl::of(webkit_uri_scheme_request_get_web_view(request));
-    if (webview && webview->events().app_request) {
-        SchemeRequest described = describe_request(request);
-        GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-        described.body = read_all(body.get());
-        webview->events().app_request(std::move(described),
-                                      make_responder(*static_cast<GtkPlatform*>(data), request));
-        return;
-    }
-    finish(request, text_response(500, "failed to acquire webview reference"));
+    hand_over(Scheme::app, request, *static_cast<GtkPlatform*>(data));
 }
 
 }  // namespace

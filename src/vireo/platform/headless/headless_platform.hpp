@@ -57,6 +57,11 @@ public:
                                                   WindowEvents events) override;
     Result<std::unique_ptr<WebView>> create_webview(Window& window, const WebViewOptions& options,
                                                     WebViewEvents events) override;
+    void on_unclaimed_request(UnclaimedRequests handler) override {
+        unclaimed_ = std::move(handler);
+    }
+    // The handler the shell set for requests no web view claims.
+    const UnclaimedRequests& unclaimed_requests() const { return unclaimed_; }
 
     Result<void> set_application_menu(std::optional<MenuTree> menu,
                                       MenuActivated activated) override;
@@ -104,6 +109,7 @@ public:
     void forget(HeadlessWebView* webview);
 
 private:
+    UnclaimedRequests unclaimed_;
     static constexpr int kWorkers = 2;
     void worker_loop();
     // Destroys the queued main-thread tasks, outside the lock: a task may
