@@ -52,8 +52,10 @@ void check_refusal(std::string_view rest, const std::string& reason) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
+    // Messages that carry the key "key" get as far as an Invocation; any
+    // other key is dropped.
     auto outcome =
-        handle_fallback_message(input, "https://murmurlet.app/capsule", WebViewState::alive);
+        handle_fallback_message(input, "https://murmurlet.app/capsule", WebViewState::alive, "key");
 
     if (auto* script = std::get_if<FallbackScript>(&outcome)) {
         constexpr std::string_view open = "console.error(";
@@ -76,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
+    if (std::holds_alternative<FallbackDropped>(outcome)) return 0;
     check(std::holds_alternative<Invocation>(outcome));
     const Invocation& invocation = std::get<Invocation>(outcome);
     for (const auto& [name, value] : invocation.headers.entries()) {

@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "vireo/access/origin.hpp"
-#include "vireo/base/stderr_line.hpp"
 #include "vireo/brand.hpp"
-#include "vireo/bridge/ipc_request.hpp"
 
 namespace vireo::access {
 
@@ -29,36 +27,6 @@ std::string command_not_found_text(std::string_view name) {
 
 }  // namespace
 
-InvokeKeyMismatchLog::InvokeKeyMismatchLog(DiagnosticSink sink, Clock clock)
-    : sink_(std::move(sink)), clock_(std::move(clock)) {}
-
-std::string InvokeKeyMismatchLog::line(std::uint64_t count) {
-    if (count == 1) return std::string(kInvokeKeyMismatchLine);
-    return "invoke key mismatch: " + std::to_string(count) +
-           " invocations were dropped without an answer";
-}
-
-void InvokeKeyMismatchLog::dropped() {
-    std::string text;
-    {
-        std::lock_guard lock(mutex_);
-        ++pending_;
-        const auto now = clock_();
-        if (last_line_ && now - *last_line_ < kInterval) return;
-        last_line_ = now;
-        text = line(std::exchange(pending_, 0));
-    }
-    if (sink_) {
-        sink_(text);
-    } else {
-        write_stderr_line(text);
-    }
-}
-
-bool invoke_key_matches(std::string_view expected, std::string_view given) {
-    return bridge::invoke_key_matches(expected, given);
-}
-
 SplitKey split_command_key(std::string_view key) {
     if (!key.starts_with(kCommandKeyPrefix)) return {false, {}, key};
     std::string_view rest = key.substr(kCommandKeyPrefix.size());
@@ -77,17 +45,6 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
     const bridge::Responder responder = invocation.responder;
 
     const OriginKind origin = classify_origin(invocation.origin, env.base_url, env.extra_schemes);
-
-    if (!invoke_key_matches(env.invoke_key, invocation.invoke_key)) {
-        if (env.mismatch_log) {
-            env.mismatch_log->dropped();
-        } else if (env.diagnostics) {
-            env.diagnostics(kInvokeKeyMismatchLine);
-        } else {
-            write_stderr_line(kInvokeKeyMismatchLine);
-        }
-        return DispatchOutcome::dropped;
-    }
 
     const std::string_view key = invocation.command;
     std::optional<std::string> window;

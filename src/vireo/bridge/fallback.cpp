@@ -1,5 +1,7 @@
 #include "vireo/bridge/fallback.hpp"
 
+#include "vireo/bridge/invoke_key.hpp"
+
 #include <optional>
 #include <utility>
 
@@ -148,7 +150,8 @@ Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string web
 }
 
 FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
-                                        WebViewState state, std::string_view relay_key) {
+                                        WebViewState state, std::string_view invoke_key,
+                                        std::string_view relay_key) {
     if (state == WebViewState::gone) return FallbackIgnored{};
     auto invocation = parse_fallback_message(text, relay_key);
     if (!invocation) {
@@ -161,6 +164,7 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
         }
         return FallbackScript{std::move(script)};
     }
+    if (!invoke_key_matches(invoke_key, invocation->invoke_key)) return FallbackDropped{};
     auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};
     invocation->origin = std::move(*origin);

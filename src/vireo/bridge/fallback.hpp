@@ -43,7 +43,9 @@ struct FallbackIgnored {};
 struct FallbackScript {
     std::string script;  // evaluate it in the page, and stop there
 };
-using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, Invocation>;
+// The message carried the wrong invoke key: it gets no answer at all.
+struct FallbackDropped {};
+using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, FallbackDropped, Invocation>;
 
 // Everything up to authorization. A message that cannot be read gives a
 // console error script; when its callback identifiers can still be read, the
@@ -52,9 +54,12 @@ using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, Invocation
 // of the document that posted the message, not its URL: a sandboxed document
 // keeps the URL it was served from but has an opaque origin. A message whose
 // sender origin does not parse ("null" among them) is ignored, as its origin
-// cannot be classified. The Invocation has its origin set; web view label
-// and responder are the caller's.
+// cannot be classified. The invoke key the message carries (or the relay
+// vouches for) is compared with `invoke_key` before anything else is made of
+// it. The Invocation has its origin set; web view label and responder are the
+// caller's.
 FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
-                                        WebViewState state, std::string_view relay_key = {});
+                                        WebViewState state, std::string_view invoke_key,
+                                        std::string_view relay_key = {});
 
 }  // namespace vireo::bridge

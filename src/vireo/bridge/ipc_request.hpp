@@ -16,6 +16,7 @@
 
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/invoke_key.hpp"
 
 namespace vireo::bridge {
 
@@ -65,20 +66,6 @@ struct IpcDropped {};
 using IpcOutcome = std::variant<HttpAnswer, Invocation, IpcDropped>;
 IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::string_view invoke_key,
                               std::size_t body_limit = kIpcBodyLimit);
-
-// Whether the invoke key `given` is `expected`, in time that depends only on
-// their lengths: every byte of the expected key is looked at whatever the
-// bytes before it were, so the time taken says nothing about how much of a
-// guess was right.
-inline bool invoke_key_matches(std::string_view expected, std::string_view given) {
-    unsigned diff = expected.size() == given.size() ? 0u : 1u;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto e = static_cast<unsigned char>(expected[i]);
-        const auto g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0u;
-        diff |= static_cast<unsigned>(e ^ g);
-    }
-    return diff == 0;
-}
 
 // A responder that turns the response into its answer and hands it to
 // `send` (from whichever thread responds).

@@ -16,6 +16,20 @@
 
 namespace vireo::shell {
 
+namespace {
+
+// The context's access data; a context without any admits nothing but the
+// bridge's own channel fetch.
+const access::Authority& ensure_authority(config::Context& context) {
+    if (!context.authority) {
+        context.authority =
+            std::make_shared<access::Authority>(access::Manifests{}, access::ResolvedTables{});
+    }
+    return *context.authority;
+}
+
+}  // namespace
+
 App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
          std::string invoke_key, InvokeHandler handler)
     : platform_(std::move(platform)),
@@ -32,13 +46,18 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
                                         [this](std::string_view label) -> platform::Window* {
                                             WindowEntry* entry = find(label);
                                             return entry ? entry->window.get() : nullptr;
-                                        })) {
-    if (!context_.authority) {
-        // A context without access data admits nothing but the bridge's own
-        // channel fetch.
-        context_.authority =
-            std::make_shared<access::Authority>(access::Manifests{}, access::ResolvedTables{});
-    }
+                                        })),
+      dispatch_env_{
+          .authority = ensure_authority(context_),
+          .base_url = base_url_,
+          .extra_schemes = {},
+          .window_of = [this](std::string_view webview) { return window_of(webview); },
+          .find_group = [this](std::string_view group) -> const access::GroupHandler* {
+              auto found = groups_.find(group);
+              return found == groups_.end() ? nullptr : &found->second;
+          },
+          .router = [this](bridge::Invocation& call) { return handler_(*this, call); },
+      } {
     // A request whose web view is gone is answered as the transport answers
     // any request for a web view that is gone.
     platform_->on_unclaimed_request(

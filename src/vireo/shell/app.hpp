@@ -18,6 +18,7 @@
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/bridge/invocation.hpp"
+#include "vireo/bridge/invoke_key.hpp"
 #include "vireo/bridge/listener_table.hpp"
 #include "vireo/bridge/shell_events.hpp"
 #include "vireo/config/context.hpp"
@@ -194,13 +195,15 @@ private:
     model::resources::ResourceRegistry resources_;
     bridge::ListenerTable listeners_;
     // Wrong-key drops of both transports, one line per burst.
-    access::InvokeKeyMismatchLog mismatch_log_;
+    bridge::InvokeKeyMismatchLog mismatch_log_;
     std::map<std::string, access::GroupHandler, std::less<>> groups_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
     // Labels of the live windows, readable from any thread.
     mutable std::mutex labels_mutex_;
     std::vector<std::string> labels_;
     std::unique_ptr<MenuHost> menus_;
+    // What every call's authorization and dispatch reads, built once.
+    access::DispatchEnvironment dispatch_env_;
     int status_ = 0;
 };
 

@@ -50,9 +50,14 @@ void App::on_ipc_request(const std::string& label, bridge::HttpRequest request,
 void App::on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
                          std::string relay_key) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_fallback_message(text, sender_origin, state, relay_key);
+    auto outcome =
+        bridge::handle_fallback_message(text, sender_origin, state, invoke_key_, relay_key);
     if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
         static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
+        return;
+    }
+    if (std::holds_alternative<bridge::FallbackDropped>(outcome)) {
+        mismatch_log_.dropped();
         return;
     }
     auto* invocation = std::get_if<bridge::Invocation>(&outcome);
@@ -74,21 +79,7 @@ void App::on_app_request(const std::string& label, bridge::HttpRequest request,
 }
 
 void App::dispatch(bridge::Invocation invocation) {
-    access::DispatchEnvironment env{
-        .invoke_key = invoke_key_,
-        .authority = *context_.authority,
-        .base_url = base_url_,
-        .extra_schemes = {},
-        .window_of = [this](std::string_view webview) { return window_of(webview); },
-        .find_group = [this](std::string_view group) -> const access::GroupHandler* {
-            auto found = groups_.find(group);
-            return found == groups_.end() ? nullptr : &found->second;
-        },
-        .router = [this](bridge::Invocation& call) { return handler_(*this, call); },
-        .diagnostics = {},
-        .mismatch_log = &mismatch_log_,
-    };
-    static_cast<void>(access::authorize_and_dispatch(std::move(invocation), env));
+    static_cast<void>(access::authorize_and_dispatch(std::move(invocation), dispatch_env_));
 }
 
 }  // namespace vireo::shell

@@ -23,7 +23,6 @@ namespace {
 using bridge::Invocation;
 using bridge::Response;
 
-constexpr std::string_view kRunKey = "rB4>x!Qm0Zk.9v&Lp2=w";
 constexpr std::string_view kProductPage = "https://murmurlet.app";
 constexpr std::string_view kOtherPage = "https://example.org";
 
@@ -66,7 +65,6 @@ protected:
 
     DispatchEnvironment environment() {
         return DispatchEnvironment{
-            .invoke_key = kRunKey,
             .authority = *authority,
             .base_url = base,
             .extra_schemes = {},
@@ -86,17 +84,15 @@ protected:
                     invocation.responder.respond(Response::ok(nullptr));
                     return true;
                 },
-            .diagnostics = [this](std::string_view line) { lines.emplace_back(line); },
         };
     }
 
     Invocation invocation(std::string command, std::string_view origin = kProductPage,
-                          std::string webview = "main", std::string_view key = kRunKey) {
+                          std::string webview = "main") {
         Invocation inv;
         inv.command = std::move(command);
         inv.origin = must_parse(origin);
         inv.webview_label = std::move(webview);
-        inv.invoke_key = std::string(key);
         inv.body = bridge::Json::object();
         inv.responder =
             bridge::Responder([this](Response r) { responses.push_back(std::move(r)); });
@@ -119,7 +115,6 @@ protected:
     std::map<std::string, std::string> windows = {{"main", "main"}, {"side", "other"}};
     std::map<std::string, std::unique_ptr<FakeGroup>> groups;
     std::vector<std::string> routed;
-    std::vector<std::string> lines;
     std::vector<Response> responses;
 };
 
@@ -134,7 +129,6 @@ TEST_F(Dispatch, AdmittedCallsReachTheirHandler) {
     EXPECT_EQ(responses[0].kind, Response::Kind::ok_json);
     EXPECT_EQ(responses[0].json, "\"set_size\"");
     EXPECT_EQ(responses[1].json, "null");
-    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(Dispatch, RefusalsAnswerTheirTextAndRunNoHandlerTheyShouldNot) {
@@ -189,44 +183,6 @@ TEST_F(Dispatch, RefusalsAnswerTheirTextAndRunNoHandlerTheyShouldNot) {
         EXPECT_EQ(responses[0].kind, Response::Kind::error);
         EXPECT_EQ(responses[0].json, bridge::Json(c.text).dump());
         EXPECT_EQ(handler_calls(), c.handler_calls);
-    }
-    EXPECT_TRUE(lines.empty());
-}
-
-TEST_F(Dispatch, WrongInvokeKeyGetsNoAnswerAndOneLineNamingNoKey) {
-    const std::string near_miss = [] {
-        std::string k(kRunKey);
-        k.back() = 'x';
-        return k;
-    }();
-    const std::string longer = std::string(kRunKey) + "!";
-    const std::vector<std::string> wrong_keys = {near_miss, longer,
-                                                 std::string(kRunKey.substr(0, 19)), ""};
-    // Admitted, refused, missing-group and exempt commands alike: the key is
-    // checked before any of that.
-    const std::vector<std::pair<std::string, std::string_view>> calls = {
-        {"plugin:window|set_size", kProductPage},
-        {"plugin:window|close", kProductPage},
-        {"plugin:window|inner_size", kOtherPage},
-        {"plugin:tray|new", kProductPage},
-        {"resize_window", kProductPage},
-        {std::string(brand::kChannelFetchCommand), kProductPage},
-    };
-    for (const std::string& wrong : wrong_keys) {
-        for (const auto& [command, origin] : calls) {
-            SCOPED_TRACE(command + " with key `" + wrong + "`");
-            lines.clear();
-            EXPECT_EQ(dispatch(invocation(command, origin, "main", wrong)),
-                      DispatchOutcome::dropped);
-            EXPECT_TRUE(responses.empty());
-            EXPECT_EQ(handler_calls(), 0u);
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0].find('\n'), std::string::npos);
-            EXPECT_EQ(lines[0].find(kRunKey), std::string::npos);
-            if (!wrong.empty()) {
-                EXPECT_EQ(lines[0].find(wrong), std::string::npos);
-            }
-        }
     }
 }
 
@@ -312,16 +268,6 @@ TEST_F(Dispatch, WindowIsReadUnderTheAuthorityLockAndHandlersRunAfterIt) {
     EXPECT_EQ(free_while_handling, std::optional<bool>(true));
 }
 
-TEST(InvokeKey, MatchesOnlyTheSameBytes) {
-    EXPECT_TRUE(invoke_key_matches("abcdefghij0123456789", "abcdefghij0123456789"));
-    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "abcdefghij012345678"));
-    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "abcdefghij0123456789a"));
-    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "Abcdefghij0123456789"));
-    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", "abcdefghij012345678\x80"));
-    EXPECT_FALSE(invoke_key_matches("abcdefghij0123456789", ""));
-    EXPECT_FALSE(invoke_key_matches("abc", std::string_view("abc\0", 4)));
-}
-
 TEST(SplitCommandKey, PrefixedAndBareKeys) {
     struct Case {
         std::string_view key;
@@ -348,46 +294,5 @@ TEST(SplitCommandKey, PrefixedAndBareKeys) {
 
 // A burst of wrong-key calls writes one line, not one per call: the first
 // at once, the rest counted into the next line a second or more later.
-TEST(InvokeKeyMismatchLog, OneLinePerBurstWithACount) {
-    using namespace std::chrono_literals;
-    std::vector<std::string> lines;
-    auto now = std::chrono::steady_clock::time_point{} + 100s;
-    InvokeKeyMismatchLog log([&lines](std::string_view line) { lines.emplace_back(line); },
-                             [&now] { return now; });
-
-    log.dropped();
-    ASSERT_EQ(lines, std::vector<std::string>{std::string(kInvokeKeyMismatchLine)});
-    for (int i = 0; i < 500; ++i) {
-        now += 1ms;
-        log.dropped();
-    }
-    EXPECT_EQ(lines.size(), 1u) << "within a second of the first line";
-    now += 600ms;  // 1.1 s after the first line
-    log.dropped();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "invoke key mismatch: 501 invocations were dropped without an answer");
-
-    // A lone drop after a quiet spell is one line of its own again.
-    now += 10s;
-    log.dropped();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], kInvokeKeyMismatchLine);
-}
-
-TEST_F(Dispatch, WrongKeysGoToTheMismatchLogWhenThereIsOne) {
-    std::vector<std::string> logged;
-    InvokeKeyMismatchLog log([&logged](std::string_view line) { logged.emplace_back(line); });
-    auto env = environment();
-    env.mismatch_log = &log;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(
-            authorize_and_dispatch(invocation("resize_window", kProductPage, "main", "wrong"), env),
-            DispatchOutcome::dropped);
-    }
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(logged, std::vector<std::string>{std::string(kInvokeKeyMismatchLine)});
-    EXPECT_TRUE(responses.empty());
-}
-
 }  // namespace
 }  // namespace vireo::access

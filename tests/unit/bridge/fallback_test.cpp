@@ -84,8 +84,8 @@ TEST(FallbackMessage, ReaderMessages) {
 }
 
 TEST(FallbackMessage, MalformedTextGivesAConsoleErrorScript) {
-    auto outcome =
-        handle_fallback_message("{\"cmd\": ", "https://murmurlet.app/capsule", WebViewState::alive);
+    auto outcome = handle_fallback_message("{\"cmd\": ", "https://murmurlet.app/capsule",
+                                           WebViewState::alive, "key");
     ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome));
     const std::string& script = std::get<FallbackScript>(outcome).script;
     EXPECT_EQ(script.rfind("console.error(\"JSON error: parse error at line 1, column 9", 0), 0u)
@@ -153,8 +153,8 @@ TEST(FallbackMessage, TransportHeadersAreNotTakenFromTheOptions) {
 }
 
 TEST(FallbackMessage, SenderAndWebView) {
-    auto dispatched =
-        handle_fallback_message(message_with(""), "https://murmurlet.app", WebViewState::alive);
+    auto dispatched = handle_fallback_message(message_with(""), "https://murmurlet.app",
+                                              WebViewState::alive, "key");
     ASSERT_TRUE(std::holds_alternative<Invocation>(dispatched));
     EXPECT_EQ(std::get<Invocation>(dispatched).origin.origin(), "https://murmurlet.app");
 
@@ -162,13 +162,48 @@ TEST(FallbackMessage, SenderAndWebView) {
     // opaque origin of a sandboxed document among them, whatever its URL.
     for (const char* sender : {"not a url", "null", ""}) {
         EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
-            handle_fallback_message(message_with(""), sender, WebViewState::alive)))
+            handle_fallback_message(message_with(""), sender, WebViewState::alive, "key")))
             << sender;
     }
+    EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(handle_fallback_message(
+        message_with(""), "https://murmurlet.app/", WebViewState::gone, "key")));
     EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
-        handle_fallback_message(message_with(""), "https://murmurlet.app/", WebViewState::gone)));
-    EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(
-        handle_fallback_message("{", "https://murmurlet.app/", WebViewState::gone)));
+        handle_fallback_message("{", "https://murmurlet.app/", WebViewState::gone, "key")));
+}
+
+// The key is compared here, once, before the message is looked at further:
+// a wrong one (the message's own, or the relay's for a message without one)
+// drops the message unanswered, whatever it asks for and whoever sent it.
+TEST(FallbackMessage, AWrongInvokeKeyIsDroppedUnanswered) {
+    const std::string bare = R"({"cmd":"plugin:window|inner_size","callback":1,"error":2,)"
+                             R"("payload":null})";
+    struct Case {
+        std::string text;
+        std::string relay_key;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {message_with(""), "", false},
+        {bare, "key", false},
+        {bare, "kez", true},
+        {bare, "key!", true},
+        {message_with(""), "other", false},  // the message's own key counts
+        {R"({"cmd":"resize_window","callback":1,"error":2,"payload":null,)"
+         R"("__VIREO_INVOKE_KEY__":"ke"})",
+         "key", true},
+        {R"({"cmd":"plugin:__VIREO_CHANNEL__|fetch","callback":1,"error":2,"payload":null,)"
+         R"("__VIREO_INVOKE_KEY__":""})",
+         "", true},
+    };
+    for (const auto& c : cases) {
+        for (const char* sender : {"https://murmurlet.app", "https://elsewhere.example"}) {
+            auto outcome =
+                handle_fallback_message(c.text, sender, WebViewState::alive, "key", c.relay_key);
+            EXPECT_EQ(std::holds_alternative<FallbackDropped>(outcome), c.dropped)
+                << c.text << " relay `" << c.relay_key << "` from " << sender;
+            EXPECT_EQ(std::holds_alternative<Invocation>(outcome), !c.dropped) << c.text;
+        }
+    }
 }
 
 TEST(FallbackResponder, AnswersThroughCallbackScripts) {
