@@ -46,7 +46,7 @@ test('the package carries the application, its desktop entry and icons', { timeo
   for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6', 'libicu72', 'gstreamer1.0-plugins-good']) {
     assert.match(depends, new RegExp(`(^|, )${library.replace(/[.+]/g, '\\$&')}( |,|$)`), depends);
   }
-  assert.equal(field('Recommends'), 'pipewire-pulse | pulseaudio');
+  assert.equal(field('Recommends'), 'pipewire-pulse | pulseaudio, xwayland');
 
   const files = run('dpkg-deb', ['-c', deb])
     .split('\n')
