@@ -131,6 +131,14 @@ test('an unreachable page shows the strip, tries again by itself and on Retry, a
   // call is the first.
   assert.deepEqual(await page.evaluate(`window.__VIREO_INTERNALS__.invoke('tally').then((v) => ({ ok: v }), (e) => ({ error: String(e) }))`), { ok: 1 });
 
+  // The Retry address from a page that is not the strip does nothing: no
+  // load, the same document.
+  const home = await page.evaluate(LOOK);
+  await page.evaluate(`(location.href = ${JSON.stringify('vireo-unreachable:retry')}, 1)`, 5000, { once: true });
+  await h.sleep(1500);
+  assert.equal((await page.evaluate(LOOK)).at, home.at);
+  assert.equal(server.reports.get('loaded').length, 1);
+
   // The server goes away and the page is loaded again: the strip, from 1 s
   // again; the server comes back and the next try shows the page.
   closed = true;
