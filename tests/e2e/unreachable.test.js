@@ -8,7 +8,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const https = require('node:https');
 const path = require('node:path');
+const { once } = require('node:events');
+const { execFileSync } = require('node:child_process');
 const h = require('./harness.js');
 const { inspect } = require('./inspector.js');
 
@@ -59,10 +62,10 @@ const LOOK = `({ at: performance.timeOrigin, href: location.href, origin: self.o
 
 // Collects the strip documents shown, one per failed try, until `enough`
 // says so. A document shown for less time than a look takes can be missed.
-async function strips(page, seen, enough, what) {
+async function strips(page, seen, enough, what, words = /cannot reach its page/) {
   await h.until(what, async () => {
     const now = await page.evaluate(LOOK, 5000).catch(() => null);
-    if (now && /cannot reach its page/.test(now.text) && !seen.some((s) => s.at === now.at)) seen.push(now);
+    if (now && words.test(now.text) && !seen.some((s) => s.at === now.at)) seen.push(now);
     return enough(seen);
   }, 60000, 50);
   return seen;
@@ -153,6 +156,39 @@ test('an unreachable page shows the strip, tries again by itself and on Retry, a
   assert.equal(reloaded.href, 'http://localhost:3000/capsule');
   t.diagnostic(`server back to the page shown: ${Date.now() - restarted} ms`);
 
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+});
+
+test('a page whose certificate is not trusted is shown as such and never opened', h.runs(1), async (t) => {
+  if (!fs.existsSync(h.BENCH_APP)) throw new Error(`${h.BENCH_APP} is built with the benchmarks`);
+  // A self-signed certificate for localhost, trusted by no one.
+  const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'murmurlet-tls-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=localhost',
+    '-addext', 'subjectAltName=DNS:localhost', '-keyout', path.join(dir, 'key.pem'), '-out', path.join(dir, 'cert.pem')],
+  { stdio: 'ignore', timeout: 30000 });
+  let requests = 0;
+  const server = https.createServer({ key: fs.readFileSync(path.join(dir, 'key.pem')), cert: fs.readFileSync(path.join(dir, 'cert.pem')) },
+    (req, res) => {
+      requests++;
+      res.end('<!doctype html><title>served</title><p>served');
+    });
+  server.listen(3443, '127.0.0.1');
+  await once(server, 'listening');
+  t.after(() => server.close());
+  const { page, app } = await startApp(t, 'https://localhost:3443/capsule');
+  const seen = await strips(page, [], (s) => s.length >= 2, 'the certificate strip, twice', /certificate is not trusted/);
+  assert.equal(seen[0].href, 'about:blank');
+  assert.equal(seen[0].origin, 'null');
+  assert.deepEqual(seen[0].text.split('\n').map((l) => l.trim()).filter(Boolean), [
+    'Vireo Bench did not open its page: its certificate is not trusted.',
+    'The connection may not be private. Retry once it is fixed.',
+    'Tried https://localhost:3443/capsule',
+    'Retry',
+  ]);
+  // Tried again, and never let through.
+  assert.equal(requests, 0);
   app.child.kill('SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null });
 });
