@@ -85,7 +85,7 @@ test('an unreachable page shows the strip, tries again by itself and on Retry, a
   // The development build names the address it tried.
   assert.deepEqual(strip.text.split('\n').map((l) => l.trim()).filter(Boolean), [
     'Vireo Bench cannot reach its page.',
-    'It keeps trying and shows it as soon as it answers.',
+    'It keeps trying and shows it once it answers.',
     'Tried http://localhost:3000/capsule',
     'Retry',
   ]);

@@ -59,7 +59,7 @@ std::string unreachable_page(const StripText& text) {
                                  : name + " cannot reach its page.";
     const std::string more = certificate
                                  ? "The connection may not be private. Retry once it is fixed."
-                                 : "It keeps trying and shows it as soon as it answers.";
+                                 : "It keeps trying and shows it once it answers.";
     // Every value goes through the escape; none of them becomes markup.
     std::string page(pages::kUnreachable);
     fill(page, "title", escape_html(name));
