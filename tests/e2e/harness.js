@@ -332,7 +332,12 @@ async function startMutter({ x11 = true, size = '1280x800' } = {}) {
   if (x11) {
     fs.mkdirSync('/tmp/.X11-unix', { recursive: true });
     const mode = fs.statSync('/tmp/.X11-unix').mode & 0o7777;
-    if (mode !== 0o1777) fs.chmodSync('/tmp/.X11-unix', 0o1777);
+    // Not ours to change when not root: mutter then says what is wrong.
+    if (mode !== 0o1777) {
+      try {
+        fs.chmodSync('/tmp/.X11-unix', 0o1777);
+      } catch {}
+    }
   }
   const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'murmurlet-wayland-'));
   fs.chmodSync(runtime, 0o700);

@@ -192,3 +192,37 @@ test('a page whose certificate is not trusted is shown as such and never opened'
   app.child.kill('SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null });
 });
+
+// GLib's network monitor counts the network as up when there is a default
+// route. In the private network namespace of the test run there is none
+// until the test adds one.
+function defaultRoute(action) {
+  execFileSync('ip', ['route', action, 'default', 'dev', 'lo'], { stdio: 'ignore', timeout: 10000 });
+}
+
+function hasDefaultRoute() {
+  return execFileSync('ip', ['route', 'show', 'default'], { timeout: 10000 }).toString().trim() !== '';
+}
+
+test('the network coming back brings a try at once', h.runs(1), async (t) => {
+  if (!fs.existsSync(h.BENCH_APP)) throw new Error(`${h.BENCH_APP} is built with the benchmarks`);
+  let canRoute = false;
+  try {
+    canRoute = !hasDefaultRoute() && process.getuid() === 0;
+  } catch {}
+  if (!canRoute) {
+    t.skip('needs root in a network namespace without a default route (scripts/test gives one)');
+    return;
+  }
+  const { page } = await startApp(t, 'http://localhost:3000/capsule');
+  // Until the tries are 16 s apart.
+  const seen = await strips(page, [], (s) => s.length >= 2 && s.at(-1).at - s.at(-2).at >= 8000 - 50, 'a try 8 s after the one before');
+  const last = seen.at(-1);
+  defaultRoute('add');
+  t.after(() => defaultRoute('del'));
+  const cameBack = Date.now();
+  await strips(page, seen, (s) => s.at(-1) !== last, 'a try when the network came back');
+  const tried = seen.at(-1);
+  assert.ok(tried.at < last.at + 16000 - 500, `the try came ${tried.at - last.at} ms after the strip before`);
+  t.diagnostic(`network back to the next try: ${Math.round(tried.at - cameBack)} ms`);
+});
