@@ -204,7 +204,7 @@ function hasDefaultRoute() {
   return execFileSync('ip', ['route', 'show', 'default'], { timeout: 10000 }).toString().trim() !== '';
 }
 
-test('the network coming back brings a try at once', h.runs(1), async (t) => {
+test('the network coming back brings a try at once, not at the next timer', h.runs(1), async (t) => {
   if (!fs.existsSync(h.BENCH_APP)) throw new Error(`${h.BENCH_APP} is built with the benchmarks`);
   let canRoute = false;
   try {
@@ -215,14 +215,14 @@ test('the network coming back brings a try at once', h.runs(1), async (t) => {
     return;
   }
   const { page } = await startApp(t, 'http://localhost:3000/capsule');
-  // Until the tries are 16 s apart.
-  const seen = await strips(page, [], (s) => s.length >= 2 && s.at(-1).at - s.at(-2).at >= 8000 - 50, 'a try 8 s after the one before');
+  // Until the tries are 8 s apart.
+  const seen = await strips(page, [], (s) => s.length >= 2 && s.at(-1).at - s.at(-2).at >= 4000 - 50, 'a try 4 s after the one before');
   const last = seen.at(-1);
   defaultRoute('add');
   t.after(() => defaultRoute('del'));
   const cameBack = Date.now();
   await strips(page, seen, (s) => s.at(-1) !== last, 'a try when the network came back');
   const tried = seen.at(-1);
-  assert.ok(tried.at < last.at + 16000 - 500, `the try came ${tried.at - last.at} ms after the strip before`);
+  assert.ok(tried.at < last.at + 8000 - 500, `the try came ${tried.at - last.at} ms after the strip before`);
   t.diagnostic(`network back to the next try: ${Math.round(tried.at - cameBack)} ms`);
 });
