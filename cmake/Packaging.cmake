@@ -71,8 +71,11 @@ set(MURMURLET_DEB_DEPENDS
     gstreamer1.0-plugins-good)
 list(JOIN MURMURLET_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # A sound server is recommended, not required: the desktop normally has one,
-# either works, and without one the capsule says there is no microphone.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
+# either works, and without one the capsule says there is no microphone. In a
+# Wayland session the capsule runs on the session's X server (XWayland), the
+# only way a GTK 3 window is kept above others and placed; without it the
+# capsule still runs as a Wayland client, placed by the compositor.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, xwayland")
 # The staged executable says it came from a .deb before the package is made.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/MarkBundleType.cmake)
 include(CPack)

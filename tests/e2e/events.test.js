@@ -47,14 +47,23 @@ function startDragSource(t, display, files) {
   return child;
 }
 
-test('a resize reaches the window listener in device pixels, not the web view listener', h.runs(1), async (t) => {
-  const { server } = await start(t, 'events-resize.html');
-  const page = await server.report('resize');
-  assert.deepEqual(page.resized, { ok: null });
-  assert.ok(page.listen.every((l) => typeof l.ok === 'number'), JSON.stringify(page.listen));
-  assert.equal(page.dpr, 1);
-  assert.deepEqual(page.heard.webviewWindow.at(-1), { width: 380, height: 360 });
-  assert.deepEqual(page.heard.webview, []);
+test('a resize reaches the window listener in device pixels, not the web view listener', h.runs(2), async (t) => {
+  for (const scale of [1, 2]) {
+    await t.test(`scale ${scale}`, async (t) => {
+      const { server, display, id } = await start(t, 'events-resize.html', { env: { GDK_SCALE: String(scale) } });
+      const page = await server.report('resize');
+      assert.deepEqual(page.resized, { ok: null });
+      assert.ok(page.listen.every((l) => typeof l.ok === 'number'), JSON.stringify(page.listen));
+      assert.equal(page.dpr, scale);
+      // resize_window asks for 360 device pixels of height; the width stays
+      // the capsule's 380 points.
+      assert.deepEqual(page.heard.webviewWindow.at(-1), { width: 380 * scale, height: 360 });
+      assert.deepEqual(page.heard.webview, []);
+      // The expanded capsule is that size on the screen.
+      const g = h.geometry(display, id);
+      assert.deepEqual([g.width, g.height], [380 * scale, 360]);
+    });
+  }
 });
 
 test('a close request is refused while a window listener exists', h.runs(1), async (t) => {

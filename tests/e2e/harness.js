@@ -319,8 +319,107 @@ async function withApp(t, { capsule, headers = {}, append = '', env = {}, bench 
   return { display, server, app, id };
 }
 
+// GNOME's compositor, headless, with one virtual monitor of `size`, in a
+// session bus of its own; with its XWayland unless `x11` is false. Resolves
+// with { env, stop }: env names the Wayland display and, with XWayland, the X
+// display and its authority file, as a GNOME Wayland session hands them to
+// an application. Mutter starts XWayland itself and says on stderr which
+// display it took; the authority file is in the runtime directory.
+async function startMutter({ x11 = true, size = '1280x800' } = {}) {
+  // Mutter makes the X socket directory as a system would (mode 1777) but
+  // under the process's umask, and then refuses a directory that others
+  // cannot write: prepare it as the system's tmpfiles would.
+  if (x11) {
+    fs.mkdirSync('/tmp/.X11-unix', { recursive: true });
+    const mode = fs.statSync('/tmp/.X11-unix').mode & 0o7777;
+    // Not ours to change when not root: mutter then says what is wrong.
+    if (mode !== 0o1777) {
+      try {
+        fs.chmodSync('/tmp/.X11-unix', 0o1777);
+      } catch {}
+    }
+  }
+  const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'murmurlet-wayland-'));
+  fs.chmodSync(runtime, 0o700);
+  const base = { ...process.env, XDG_RUNTIME_DIR: runtime, XDG_SESSION_TYPE: 'wayland' };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'XAUTHORITY', 'GDK_BACKEND']) delete base[name];
+  const args = ['--', 'mutter', '--headless', '--wayland', '--virtual-monitor', size, ...(x11 ? [] : ['--no-x11'])];
+  const child = spawn('dbus-run-session', args, { env: base, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const exited = once(child, 'exit');
+  let said = '';
+  child.stderr.on('data', (d) => (said = (said + d).slice(-8000)));
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      // The session bus and mutter share a process group of their own.
+      try {
+        process.kill(-child.pid, 'SIGTERM');
+      } catch {}
+      const ended = await Promise.race([exited.then(() => true), sleep(10000).then(() => false)]);
+      if (!ended) {
+        try {
+          process.kill(-child.pid, 'SIGKILL');
+        } catch {}
+        await exited;
+      }
+    }
+    // Mutter leaves its X displays' lock files and sockets behind; those of
+    // a process that is gone are removed, as the next server would.
+    for (const match of said.matchAll(/display :(\d+), \(using :(\d+)/g)) {
+      for (const number of [match[1], match[2]]) {
+        const lock = `/tmp/.X${number}-lock`;
+        let pid;
+        try {
+          pid = Number(fs.readFileSync(lock, 'utf8').trim());
+        } catch {
+          continue;
+        }
+        // XWayland ends with mutter's process group, a moment later.
+        const gone = await until(`XWayland ${pid} to end`, () => {
+          try {
+            process.kill(pid, 0);
+            return false;
+          } catch (error) {
+            return error.code === 'ESRCH';
+          }
+        }, 5000).catch(() => false);
+        if (gone) {
+          fs.rmSync(lock, { force: true });
+          fs.rmSync(`/tmp/.X11-unix/X${number}`, { force: true });
+        }
+      }
+    }
+    fs.rmSync(runtime, { recursive: true, force: true });
+  };
+  try {
+    const wayland = await until('mutter to name its Wayland display', () => {
+      if (child.exitCode !== null) throw new Error(`mutter ended (${child.exitCode}): ${said}`);
+      return (/Using Wayland display name '([^']+)'/.exec(said) || [])[1];
+    }, 60000);
+    const env = { ...base, WAYLAND_DISPLAY: wayland };
+    if (x11) {
+      env.DISPLAY = await until('mutter to name its X display', () => (/Using public X11 display (:\d+)/.exec(said) || [])[1], 60000);
+      env.XAUTHORITY = await until('the XWayland authority file', () => {
+        const file = fs.readdirSync(runtime).find((f) => f.startsWith('.mutter-Xwaylandauth.'));
+        return file && path.join(runtime, file);
+      }, 60000);
+      await until(`XWayland on ${env.DISPLAY}`, () => {
+        try {
+          execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, stdio: ['ignore', 'pipe', 'ignore'], timeout: 10000 });
+          return true;
+        } catch {
+          return false;
+        }
+      }, 60000);
+    }
+    return { env, stop, said: () => said };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
 module.exports = {
-  withApp, BENCH_APP,
+  withApp, BENCH_APP, startMutter,
   APP, FAILING_CONTEXT_APP, ROOT, BUILD,
   runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
   property, requestClose, x,

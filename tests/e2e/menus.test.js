@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const h = require('./harness.js');
 
 const xdotool = (display, ...args) => execFileSync('xdotool', args, { env: display.env, timeout: 10000 }).toString();
@@ -247,4 +247,51 @@ test('the client library: a window menu with a submenu of check, icon and standa
   click(popup.x + 20, popup.y + 12);
   assert.deepEqual(await nextAction(), { id: 'ctx' });
   assert.equal(server.reports.get('page-error'), undefined);
+});
+
+test('F11, Zoom and Toggle Full Screen leave the capsule, which is not resizable, as it is', h.runs(1), async (t) => {
+  const { display, server, id } = await withApp(t, 'menus-fixed.html');
+  const ready = await server.report('ready');
+  assert.equal(ready.failed, undefined);
+  assert.equal(ready.menu.ok.length, 2);
+  await h.sleep(1000);
+  // What the capsule asks the window manager for: a state change is a client
+  // message to the root window, seen by every client listening there. The
+  // window manager may refuse a window of fixed size more than it is asked
+  // (openbox never maximizes one), so the asking is watched too.
+  const watcher = spawn('xev', ['-root', '-event', 'substructure'], { env: display.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  t.after(() => watcher.kill());
+  let asked = '';
+  watcher.stdout.on('data', (d) => (asked += d));
+  await h.sleep(500);
+  const before = { geometry: h.geometry(display, id), state: h.property(display, id, '_NET_WM_STATE') };
+  assert.doesNotMatch(before.state, /FULLSCREEN|MAXIMIZED/);
+  const unchanged = async (what) => {
+    // Openbox answers a full-screen or maximize request at once; give it time.
+    await h.sleep(1500);
+    const now = { geometry: h.geometry(display, id), state: h.property(display, id, '_NET_WM_STATE') };
+    assert.deepEqual(now, before, what);
+    const stateAsked = asked.split('\n\n').filter((event) => /_NET_WM_STATE\)/.test(event) &&
+      Number((/ClientMessage event, .* window (0x[0-9a-f]+)/.exec(event) || [])[1]) === Number(id));
+    assert.deepEqual(stateAsked, [], `${what}: a state change of the capsule was asked for`);
+  };
+  press(display, id, 'F11');
+  await unchanged('after F11');
+  // Each standard item from a context menu at 40,30: Zoom on top, then
+  // Toggle Full Screen.
+  const g = before.geometry;
+  for (const [round, index] of [['zoom', 0], ['full', 1]]) {
+    xdotool(display, 'mousemove', '--sync', String(g.x + 300), String(g.y + 5));
+    server.release(round);
+    assert.deepEqual((await server.report(round)).shown, { ok: null });
+    const [popup] = await h.until('the context menu', () => {
+      const near = windowsNear(display, g.x + 40, g.y + 30, id);
+      return near.length ? near : undefined;
+    });
+    xdotool(display, 'mousemove', '--sync', String(popup.x + 20), String(Math.round(popup.y + (popup.height * (2 * index + 1)) / 4)));
+    await h.sleep(200);
+    xdotool(display, 'click', '1');
+    await h.until('the context menu to close', () => windowsNear(display, g.x + 40, g.y + 30, id).length === 0);
+    await unchanged(`after the ${round} item`);
+  }
 });

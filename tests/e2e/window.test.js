@@ -66,6 +66,12 @@ test('window and webview queries from the capsule page', { timeout: 180000 }, as
       const g = h.geometry(display, id);
       assert.deepEqual(q.innerPosition, ok({ x: g.x, y: g.y }));
       assert.deepEqual(q.onTop, ok(true));
+      // It opened centred on the primary screen's work area.
+      const work = q.primary.ok.workArea;
+      assert.deepEqual(q.innerPosition, ok({
+        x: work.position.x + (work.size.width - 380 * s) / 2,
+        y: work.position.y + (work.size.height - 84 * s) / 2,
+      }));
 
       assert.deepEqual(page.start, [380, 84]);
       assert.deepEqual(page.logical, ok(null));

@@ -48,7 +48,7 @@ test('the package carries the application, its metadata, documentation and icons
     'gstreamer1.0-plugins-good']) {
     assert.match(depends, new RegExp(`(^|, )${library.replace(/[.+]/g, '\\$&')}( |,|$)`), depends);
   }
-  assert.equal(field('Recommends'), 'pipewire-pulse | pulseaudio');
+  assert.equal(field('Recommends'), 'pipewire-pulse | pulseaudio, xwayland');
 
   const files = run('dpkg-deb', ['-c', deb])
     .split('\n')

@@ -100,6 +100,9 @@ struct WebViewOptions {
     // Mock microphone and camera instead of the real devices (test runs of
     // a development build only; the shell decides).
     bool mock_capture_devices = false;
+    // A development build: a page that cannot be reached is reported with
+    // the address that was tried.
+    bool development = false;
 };
 
 // Where a new window opens and how big its content is, in points.

@@ -145,6 +145,7 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     options.mock_capture_devices =
         context_.config.build.development && std::getenv(kMockCaptureVariable) != nullptr;
     options.invoke_key = invoke_key_;
+    options.development = context_.config.build.development;
 
     platform::WebViewEvents events;
     events.ipc_request = [this, label](bridge::HttpRequest request, bridge::HttpResponder respond) {

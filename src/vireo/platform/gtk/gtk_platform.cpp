@@ -2,6 +2,7 @@
 // worker pool.
 
 #include "vireo/platform/gtk/gtk_platform.hpp"
+#include "vireo/platform/gtk/backend.hpp"
 #include "vireo/platform/gtk/menu.hpp"
 
 #include <glib-unix.h>
@@ -291,6 +292,7 @@ gboolean GtkPlatform::on_signal(gpointer data) {
 namespace vireo::platform {
 
 Result<std::unique_ptr<Platform>> make_platform() {
+    gtk::choose_backend();
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open a display: GTK could not be initialised");
     }

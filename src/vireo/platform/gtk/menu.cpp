@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vireo/platform/gtk/gtk_platform.hpp"
+#include "vireo/platform/gtk/window.hpp"
 
 namespace vireo::platform::gtk {
 namespace {
@@ -137,6 +138,14 @@ GtkWindow* active_window() {
     }
     g_list_free(windows);
     return active ? active : visible;
+}
+
+// Zoom and Toggle Full Screen change a window's size: a window the user may
+// not resize is left as it is. A toolkit window not made here has no such
+// rule.
+bool user_resizable(GtkWindow* window) {
+    const GtkWindowImpl* impl = GtkWindowImpl::of(window);
+    return !impl || impl->states().resizable;
 }
 
 void for_each_window(void (*action)(GtkWindow*)) {
@@ -645,7 +654,7 @@ void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {
             if (target) gtk_window_iconify(target);
             break;
         case StandardAction::maximize:
-            if (target) {
+            if (target && user_resizable(target)) {
                 if (gtk_window_is_maximized(target)) {
                     gtk_window_unmaximize(target);
                 } else {
@@ -654,7 +663,7 @@ void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {
             }
             break;
         case StandardAction::fullscreen:
-            if (target) {
+            if (target && user_resizable(target)) {
                 GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(target));
                 const bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
                 if (full) {

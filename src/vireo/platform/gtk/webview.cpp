@@ -45,12 +45,17 @@ GtkWebViewImpl::GtkWebViewImpl(GtkPlatform& platform, WebKitWebView* view,
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
+    unreachable_.reset();
     file_drop_.reset();
     g_signal_handlers_disconnect_by_data(manager_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_object_set_data(G_OBJECT(view_), kWebViewKey, nullptr);
     g_object_unref(manager_);
     g_object_unref(view_);
+}
+
+void GtkWebViewImpl::watch_unreachable(std::string home, bool show_address) {
+    unreachable_ = std::make_unique<UnreachableWatch>(view_, std::move(home), show_address);
 }
 
 GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
@@ -180,6 +185,9 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     gtk_widget_show(box);
     auto webview =
         std::make_unique<GtkWebViewImpl>(platform, view, manager.get(), std::move(events));
+    // Before the page requests: its navigation decision sees the Retry
+    // button's address first.
+    webview->watch_unreachable(options.url, options.development);
     answer_page_requests(view);
     gtk_widget_show(GTK_WIDGET(view));
     if (config.focus) gtk_widget_grab_focus(GTK_WIDGET(view));

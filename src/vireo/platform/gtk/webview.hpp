@@ -8,6 +8,7 @@
 
 #include "vireo/platform/crash_reloads.hpp"
 #include "vireo/platform/gtk/file_drop.hpp"
+#include "vireo/platform/gtk/unreachable.hpp"
 #include "vireo/platform/platform.hpp"
 
 namespace vireo::platform::gtk {
@@ -30,6 +31,10 @@ public:
     PhysicalPosition position() const override;
     PhysicalSize size() const override;
 
+    // From now on a main-frame load that cannot reach its server shows the
+    // unreachable strip, which loads `home` again (see UnreachableWatch).
+    void watch_unreachable(std::string home, bool show_address);
+
     const WebViewEvents& events() const { return events_; }
     GtkPlatform& platform() const { return platform_; }
 
@@ -45,6 +50,7 @@ private:
     WebKitUserContentManager* manager_;
     WebViewEvents events_;
     std::unique_ptr<FileDrop> file_drop_;
+    std::unique_ptr<UnreachableWatch> unreachable_;
     CrashReloads crash_reloads_;
     // The URL at the last commit. The web view's own URI names the page
     // being loaded as soon as a load starts, while the old document is still

@@ -12,6 +12,8 @@ namespace {
 
 int to_pixels(double points) { return std::max(1, static_cast<int>(std::lround(points))); }
 
+constexpr const char* kWindowKey = "vireo-window";
+
 }  // namespace
 
 GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowGeometry& geometry,
@@ -19,6 +21,7 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowGeometry& geomet
     : platform_(platform), events_(std::move(events)), content_size_(geometry.inner_size) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
+    g_object_set_data(G_OBJECT(window_), kWindowKey, this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
@@ -51,8 +54,14 @@ GtkWindowImpl::~GtkWindowImpl() {
     if (GtkSettings* settings = gtk_settings_get_default())
         g_signal_handlers_disconnect_by_data(settings, this);
     g_signal_handlers_disconnect_by_data(window_, this);
+    g_object_set_data(G_OBJECT(window_), kWindowKey, nullptr);
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
+}
+
+GtkWindowImpl* GtkWindowImpl::of(GtkWindow* window) {
+    if (!window) return nullptr;
+    return static_cast<GtkWindowImpl*>(g_object_get_data(G_OBJECT(window), kWindowKey));
 }
 
 double GtkWindowImpl::scale_factor() const {

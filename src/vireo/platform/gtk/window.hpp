@@ -16,6 +16,8 @@ public:
     ~GtkWindowImpl() override;
 
     GtkWindow* native() const { return window_; }
+    // The object of a toolkit window made here, if any: none once it is gone.
+    static GtkWindowImpl* of(GtkWindow* window);
 
     double scale_factor() const override;
     PhysicalPosition inner_position() const override;
