@@ -1,6 +1,5 @@
 #include "vireo/access/builtin_manifests.hpp"
 
-#include <array>
 #include <span>
 #include <string_view>
 
@@ -20,7 +19,7 @@ struct GroupTable {
     Names default_allows;
 };
 
-constexpr std::array<std::string_view, 14> kAppCommands = {
+constexpr std::string_view kAppCommands[] = {
     "app_hide",
     "app_show",
     "bundle_type",
@@ -36,23 +35,19 @@ constexpr std::array<std::string_view, 14> kAppCommands = {
     brand::kVersionCommand,
     "version",
 };
-constexpr std::array<std::string_view, 7> kAppDefaults = {
+constexpr std::string_view kAppDefaults[] = {
     "version",         "name",        brand::kVersionCommand,
     "identifier",      "bundle_type", "register_listener",
     "remove_listener",
 };
 
-constexpr std::array<std::string_view, 4> kEventCommands = {"emit", "emit_to", "listen",
-                                                            "unlisten"};
-constexpr std::array<std::string_view, 4> kEventDefaults = {"listen", "unlisten", "emit",
-                                                            "emit_to"};
+constexpr std::string_view kEventCommands[] = {"emit", "emit_to", "listen", "unlisten"};
+constexpr std::string_view kEventDefaults[] = {"listen", "unlisten", "emit", "emit_to"};
 
-constexpr std::array<std::string_view, 5> kImageCommands = {"from_bytes", "from_path", "new",
-                                                            "rgba", "size"};
-constexpr std::array<std::string_view, 5> kImageDefaults = {"new", "from_bytes", "from_path",
-                                                            "rgba", "size"};
+constexpr std::string_view kImageCommands[] = {"from_bytes", "from_path", "new", "rgba", "size"};
+constexpr std::string_view kImageDefaults[] = {"new", "from_bytes", "from_path", "rgba", "size"};
 
-constexpr std::array<std::string_view, 22> kMenuCommands = {
+constexpr std::string_view kMenuCommands[] = {
     "append",
     "create_default",
     "get",
@@ -76,7 +71,7 @@ constexpr std::array<std::string_view, 22> kMenuCommands = {
     "set_text",
     "text",
 };
-constexpr std::array<std::string_view, 22> kMenuDefaults = {
+constexpr std::string_view kMenuDefaults[] = {
     "new",
     "append",
     "prepend",
@@ -101,19 +96,19 @@ constexpr std::array<std::string_view, 22> kMenuDefaults = {
     "set_icon",
 };
 
-constexpr std::array<std::string_view, 8> kPathCommands = {
+constexpr std::string_view kPathCommands[] = {
     "basename", "dirname",   "extname", "is_absolute",
     "join",     "normalize", "resolve", "resolve_directory",
 };
-constexpr std::array<std::string_view, 8> kPathDefaults = {
+constexpr std::string_view kPathDefaults[] = {
     "resolve_directory", "resolve", "normalize", "join",
     "dirname",           "extname", "basename",  "is_absolute",
 };
 
-constexpr std::array<std::string_view, 1> kResourcesCommands = {"close"};
-constexpr std::array<std::string_view, 1> kResourcesDefaults = {"close"};
+constexpr std::string_view kResourcesCommands[] = {"close"};
+constexpr std::string_view kResourcesDefaults[] = {"close"};
 
-constexpr std::array<std::string_view, 11> kTrayCommands = {
+constexpr std::string_view kTrayCommands[] = {
     "get_by_id",
     "new",
     "remove_by_id",
@@ -126,7 +121,7 @@ constexpr std::array<std::string_view, 11> kTrayCommands = {
     "set_tooltip",
     "set_visible",
 };
-constexpr std::array<std::string_view, 11> kTrayDefaults = {
+constexpr std::string_view kTrayDefaults[] = {
     "new",
     "get_by_id",
     "remove_by_id",
@@ -140,7 +135,7 @@ constexpr std::array<std::string_view, 11> kTrayDefaults = {
     "set_show_menu_on_left_click",
 };
 
-constexpr std::array<std::string_view, 18> kWebviewCommands = {
+constexpr std::string_view kWebviewCommands[] = {
     "clear_all_browsing_data",
     "create_webview",
     "create_webview_window",
@@ -160,14 +155,14 @@ constexpr std::array<std::string_view, 18> kWebviewCommands = {
     "webview_show",
     "webview_size",
 };
-constexpr std::array<std::string_view, 4> kWebviewDefaults = {
+constexpr std::string_view kWebviewDefaults[] = {
     "get_all_webviews",
     "webview_position",
     "webview_size",
     "internal_toggle_devtools",
 };
 
-constexpr std::array<std::string_view, 76> kWindowCommands = {
+constexpr std::string_view kWindowCommands[] = {
     "available_monitors",
     "center",
     "close",
@@ -245,7 +240,7 @@ constexpr std::array<std::string_view, 76> kWindowCommands = {
     "unmaximize",
     "unminimize",
 };
-constexpr std::array<std::string_view, 26> kWindowDefaults = {
+constexpr std::string_view kWindowDefaults[] = {
     "get_all_windows",    "scale_factor",
     "inner_position",     "outer_position",
     "inner_size",         "outer_size",
@@ -261,10 +256,10 @@ constexpr std::array<std::string_view, 26> kWindowDefaults = {
     "is_always_on_top",   "internal_toggle_maximize",
 };
 
-constexpr std::array<std::string_view, 1> kLogCommands = {"log"};
-constexpr std::array<std::string_view, 1> kLogDefaults = {"log"};
+constexpr std::string_view kLogCommands[] = {"log"};
+constexpr std::string_view kLogDefaults[] = {"log"};
 
-constexpr std::array<GroupTable, 10> kGroups = {{
+constexpr GroupTable kGroups[] = {
     {"core:app", kAppCommands, kAppDefaults},
     {"core:event", kEventCommands, kEventDefaults},
     {"core:image", kImageCommands, kImageDefaults},
@@ -275,10 +270,10 @@ constexpr std::array<GroupTable, 10> kGroups = {{
     {"core:webview", kWebviewCommands, kWebviewDefaults},
     {"core:window", kWindowCommands, kWindowDefaults},
     {"log", kLogCommands, kLogDefaults},
-}};
+};
 
 // The bundle manifest's default set: these groups' default sets, in order.
-constexpr std::array<std::string_view, 9> kCoreDefaultGroups = {
+constexpr std::string_view kCoreDefaultGroups[] = {
     "core:path",  "core:event",     "core:window", "core:webview", "core:app",
     "core:image", "core:resources", "core:menu",   "core:tray",
 };
