@@ -77,7 +77,9 @@ Command state(std::string_view name, bool platform::WindowStates::* member) {
     });
 }
 
-Result<OrderedJson> cursor_position(shell::App& app, WindowEntry&) {
+// The pointer names no window: the platform is asked on the main thread,
+// whatever label came with the call.
+Result<OrderedJson> cursor_position(shell::App& app) {
     auto point = app.platform().cursor_position();
     if (!point) return make_error("runtime error: " + point.error().message);
     return OrderedJson{{"x", point->x}, {"y", point->y}};
@@ -130,7 +132,8 @@ Table window_commands() {
         window_query(
             "current_monitor",
             [](App&, WindowEntry& entry) { return monitor_json(entry.window->current_monitor()); }),
-        window_query("cursor_position", cursor_position),
+        {"cursor_position", RunsOn::main,
+         [](Call& call) -> Outcome { return cursor_position(call.app()); }},
         {"get_all_windows", RunsOn::worker,
          [](Call& call) -> Outcome { return Json(call.app().window_labels()); }},
         window_query(

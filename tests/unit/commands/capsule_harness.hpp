@@ -45,9 +45,9 @@ inline Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect wor
 
 // The capsule application on a headless screen of `scale`, started as the
 // builder starts it: the default menu, then the built-in groups.
-struct Harness {
-    explicit Harness(double scale, std::vector<Monitor> monitors = {},
-                     std::string app_name = "murmurlet") {
+struct CapsuleHarness {
+    explicit CapsuleHarness(double scale, std::vector<Monitor> monitors = {},
+                            std::string app_name = "murmurlet") {
         auto owned = std::make_unique<HeadlessPlatform>();
         platform = owned.get();
         if (monitors.empty()) {
@@ -118,5 +118,6 @@ struct Harness {
     std::string origin;
     std::unique_ptr<shell::App> app;
 };
+using Harness = CapsuleHarness;
 
 }  // namespace vireo::commands

@@ -15,19 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "murmurlet/config/context.hpp"
-#include "vireo/commands/groups.hpp"
-#include "vireo/platform/headless/headless_platform.hpp"
+#include "capsule_harness.hpp"
 
 namespace vireo::commands {
 namespace {
 
-using platform::headless::HeadlessPlatform;
 using platform::headless::HeadlessWebView;
-using platform::headless::HeadlessWindow;
-using namespace std::chrono_literals;
-
-constexpr std::string_view kKey = "0123456789abcdefghij";
 
 // One emit script as the page would run it.
 struct Delivery {
@@ -50,53 +43,17 @@ std::optional<Delivery> read_emit(const std::string& script) {
     return Delivery{m[1], m[2], m[3]};
 }
 
-struct Harness {
-    Harness() {
-        auto owned = std::make_unique<HeadlessPlatform>();
-        platform = owned.get();
-        platform->set_monitors(
-            {Monitor{"Xvfb", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1}});
-        auto context = murmurlet::config::build_context();
-        if (!context) throw std::runtime_error(context.error().message);
-        origin = config::base_url(context->config.build).origin();
-        app = std::make_unique<shell::App>(std::move(owned), std::move(context).value(),
-                                           std::string(kKey),
-                                           [](shell::App&, bridge::Invocation&) { return false; });
-        register_builtin_groups(*app);
-        static_cast<void>(app->run([](shell::App&) { return Result<void>(); }));
-    }
+// The capsule harness at scale 1, with the event group's calls.
+struct Harness : CapsuleHarness {
+    Harness() : CapsuleHarness(1) {}
 
-    HeadlessWindow& window() { return *platform->windows().front(); }
     HeadlessWebView& webview() { return *platform->webviews().front(); }
 
     // "plugin:event|<command>" from the capsule page; the answer's kind
     // header and body.
     std::pair<std::string, std::string> call(std::string_view command, std::string body) {
-        auto promise = std::make_shared<std::promise<std::pair<std::string, std::string>>>();
-        auto future = promise->get_future();
-        bridge::HttpRequest request;
-        request.method = "POST";
-        request.uri = "ipc://localhost/plugin:event|" + std::string(command);
-        request.path = "/plugin:event|" + std::string(command);
-        request.headers = {{"Origin", origin},
-                           {"Content-Type", "application/json"},
-                           {"Vireo-Callback", "1"},
-                           {"Vireo-Error", "2"},
-                           {"Vireo-Invoke-Key", std::string(kKey)}};
-        request.body.assign(body.begin(), body.end());
-        app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
-            std::string kind;
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") kind = value;
-            }
-            promise->set_value({kind, std::string(response.body.begin(), response.body.end())});
-        });
-        for (int i = 0; i < 500; ++i) {
-            platform->run_pending();
-            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
-        }
-        ADD_FAILURE() << "the call was never answered";
-        return {};
+        PageAnswer answer = CapsuleHarness::call("event", command, std::move(body));
+        return {std::move(answer.kind), std::move(answer.body)};
     }
 
     // Listens as the page's client library does; returns the listener id.
@@ -118,10 +75,6 @@ struct Harness {
         }
         return out;
     }
-
-    HeadlessPlatform* platform;
-    std::string origin;
-    std::unique_ptr<shell::App> app;
 };
 
 constexpr std::string_view kCloseRequested = "vireo://close-requested";

@@ -249,6 +249,7 @@ TEST(WindowCommands, ABytesPayloadIsAnArgumentFailure) {
 
 TEST(WindowCommands, TheLabelNamesTheTargetOrTheCallersOwn) {
     Harness h(1);
+    h.platform->set_cursor(PhysicalPoint{7.5, 9.25});
     struct Case {
         std::string_view group, command;
         std::string body;
@@ -260,7 +261,8 @@ TEST(WindowCommands, TheLabelNamesTheTargetOrTheCallersOwn) {
         {"window", "is_visible", R"({"label":null})", success("true")},
         {"window", "is_visible", R"({"label":"main"})", success("true")},
         {"window", "inner_size", R"({"label":"Main"})", failure("window not found")},
-        {"window", "cursor_position", R"({"label":"other"})", failure("window not found")},
+        // The pointer names no window: the label is not looked up.
+        {"window", "cursor_position", R"({"label":"other"})", success(R"({"x":7.5,"y":9.25})")},
         {"window", "monitor_from_point", R"({"label":"other","x":0,"y":0})",
          failure("window not found")},
         {"window", "set_size", R"({"label":"other","value":{"Logical":[1,1]}})",

@@ -183,7 +183,7 @@ Outcome on_main(Call& call, Work work) {
 
 std::optional<Json> reference_or_null(resources::ResourceTable& table, const MenuPtr& menu) {
     if (!menu) return Json(nullptr);
-    auto ref = menu::reference(table, menu, false);
+    auto ref = menu::reference(table, menu, menu::ReferenceForm::menu);
     if (!ref) return std::nullopt;
     return *ref;
 }
@@ -222,7 +222,8 @@ Table menu_group() {
              if (!table) return std::move(table).error();
              shell::App& app = call.app();
              return on_main(call, [&app, &table]() -> Result<Json> {
-                 return menu::reference(**table, app.menus().make_default(), false);
+                 return menu::reference(**table, app.menus().make_default(),
+                                        menu::ReferenceForm::menu);
              });
          }},
         {"append", RunsOn::main,
@@ -279,7 +280,7 @@ Table menu_group() {
              if (*position >= items.size()) return nullptr;
              MenuPtr removed = items[*position];
              items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
-             auto ref = menu::reference(**table, removed, true);
+             auto ref = menu::reference(**table, removed, menu::ReferenceForm::item);
              if (!ref) return std::move(ref).error();
              if (auto refreshed = call.app().menus().refresh(); !refreshed)
                  return std::move(refreshed).error();
@@ -293,7 +294,7 @@ Table menu_group() {
              if (!table) return std::move(table).error();
              Json out = Json::array();
              for (const auto& item : (*container)->items) {
-                 auto ref = menu::reference(**table, item, true);
+                 auto ref = menu::reference(**table, item, menu::ReferenceForm::item);
                  if (!ref) return std::move(ref).error();
                  out.push_back(std::move(*ref));
              }
@@ -309,7 +310,7 @@ Table menu_group() {
              if (!table) return std::move(table).error();
              auto item = menu::find_by_id(**container, *id);
              if (!item) return nullptr;
-             return menu::reference(**table, item, true);
+             return menu::reference(**table, item, menu::ReferenceForm::item);
          }},
         {"popup", RunsOn::worker,
          [](Call& call) -> Outcome {

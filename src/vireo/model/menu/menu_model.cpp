@@ -667,11 +667,11 @@ Result<ResourceId> ensure_in_table(ResourceTable& table, const std::shared_ptr<M
 }
 
 Result<Json> reference(ResourceTable& table, const std::shared_ptr<MenuItem>& item,
-                       bool with_kind) {
+                       ReferenceForm form) {
     auto rid = ensure_in_table(table, item);
     if (!rid) return std::move(rid).error();
     Json out = Json::array({*rid, item->id});
-    if (with_kind) out.push_back(std::string(kind_name(item->kind)));
+    if (form == ReferenceForm::item) out.push_back(std::string(kind_name(item->kind)));
     return out;
 }
 

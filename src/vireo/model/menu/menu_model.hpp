@@ -97,9 +97,14 @@ struct Builder {
 // returns the rid.
 Result<ResourceId> ensure_in_table(ResourceTable& table, const std::shared_ptr<MenuItem>& item);
 
-// [rid, id] of a menu, [rid, id, kind] of an item; the object is put in the
-// table when it is not there.
-Result<Json> reference(ResourceTable& table, const std::shared_ptr<MenuItem>& item, bool with_kind);
+// How an object is referred to in an answer: a menu as [rid, id], an item as
+// [rid, id, kind].
+enum class ReferenceForm { menu, item };
+
+// The reference to `item` in `form`; the object is put in the table when it
+// is not there.
+Result<Json> reference(ResourceTable& table, const std::shared_ptr<MenuItem>& item,
+                       ReferenceForm form);
 
 // An icon argument: a native icon name, an image's resource id, or an
 // image as {"rgba", "width", "height"}. Fails with the Icon text, or with the
