@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access_test_support.hpp"
 #include "vireo/access/authority.hpp"
 #include "vireo/access/label_pattern.hpp"
 #include "vireo/url/url.hpp"
@@ -76,11 +77,7 @@ TEST(UrlPattern, TheAuthorityIsMatchedApartFromThePath) {
     }
 }
 
-url::Url must_parse(std::string_view text) {
-    auto parsed = url::parse(text);
-    EXPECT_TRUE(parsed.has_value()) << text;
-    return parsed.value_or(url::Url{});
-}
+using test_support::must_parse;
 
 // Tables written by hand, so each rule of the query is seen on its own.
 class AuthorityQuery : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access_test_support.hpp"
 #include "murmurlet/config/capability.hpp"
 #include "vireo/access/dispatch.hpp"
 #include "vireo/brand.hpp"
@@ -26,11 +27,7 @@ using bridge::Response;
 constexpr std::string_view kProductPage = "https://murmurlet.app";
 constexpr std::string_view kOtherPage = "https://example.org";
 
-url::Url must_parse(std::string_view text) {
-    auto parsed = url::parse(text);
-    EXPECT_TRUE(parsed.has_value()) << text;
-    return parsed.value_or(url::Url{});
-}
+using test_support::must_parse;
 
 // One group handler that accepts a fixed set of command names and answers
 // each accepted call with the command name.

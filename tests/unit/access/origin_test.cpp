@@ -6,28 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "access_test_support.hpp"
 #include "vireo/access/origin.hpp"
 
 namespace vireo::access {
 namespace {
 
-url::Url must_parse(std::string_view text) {
-    auto parsed = url::parse(text);
-    EXPECT_TRUE(parsed.has_value()) << text;
-    return parsed.value_or(url::Url{});
-}
+using test_support::must_parse;
 
 constexpr std::string_view kRelease = "https://murmurlet.app/capsule";
 constexpr std::string_view kDevelopment = "http://localhost:3000/capsule";
 
-struct Case {
+struct OriginCase {
     std::string_view origin;
     bool local_in_release;
     bool local_in_development;
 };
 
 TEST(ClassifyOrigin, ReleaseAndDevelopmentBases) {
-    const Case cases[] = {
+    const OriginCase cases[] = {
         // The product's web origin: with or without a path, default port
         // written out or not.
         {"https://murmurlet.app", true, false},
@@ -70,7 +67,7 @@ TEST(ClassifyOrigin, ReleaseAndDevelopmentBases) {
     };
     const url::Url release = must_parse(kRelease);
     const url::Url development = must_parse(kDevelopment);
-    for (const Case& c : cases) {
+    for (const OriginCase& c : cases) {
         const url::Url origin = must_parse(c.origin);
         EXPECT_EQ(classify_origin(origin, release).is_local(), c.local_in_release) << c.origin;
         EXPECT_EQ(classify_origin(origin, development).is_local(), c.local_in_development)
