@@ -330,26 +330,19 @@ bool App::set_inner_size(std::string_view label, SizeRequest size) {
 }
 
 bool App::evaluate_script(std::string_view label, std::string script) {
-    return evaluate(label, {}, std::move(script), ScriptQueue::Joining::alone);
+    return evaluate(label, {}, std::move(script), bridge::ScriptDelivery::alone);
 }
-
-namespace {
-ScriptQueue::Joining joining_of(bridge::ScriptDelivery delivery) {
-    return delivery == bridge::ScriptDelivery::joined ? ScriptQueue::Joining::joinable
-                                                      : ScriptQueue::Joining::alone;
-}
-}  // namespace
 
 bool App::evaluate_bridge_script(std::string_view label, std::string script,
                                  bridge::ScriptDelivery delivery) {
-    return evaluate(label, {}, std::move(script), joining_of(delivery));
+    return evaluate(label, {}, std::move(script), delivery);
 }
 
 bool App::evaluate_bridge_script_for(std::string_view label, std::string_view origin,
                                      std::string script, bridge::ScriptDelivery delivery) {
     // No origin names no page: nothing could receive it.
     if (origin.empty()) return has_window(label);
-    return evaluate(label, origin, std::move(script), joining_of(delivery));
+    return evaluate(label, origin, std::move(script), delivery);
 }
 
 const std::string& App::shown_origin(WindowEntry& entry) {
@@ -374,13 +367,13 @@ bool App::evaluate_now(std::string_view label, std::string_view origin, const st
 }
 
 bool App::evaluate(std::string_view label, std::string_view origin, std::string script,
-                   ScriptQueue::Joining joining) {
+                   bridge::ScriptDelivery delivery) {
     if (platform::on_main_thread()) return evaluate_now(label, origin, script);
     // A web view that is gone already fails here; one that goes while the
     // script waits drops it on the main thread, and so does one that shows
     // another origin's page by then.
     if (!has_window(label)) return false;
-    return scripts_.push(label, origin, std::move(script), joining);
+    return scripts_.push(label, origin, std::move(script), delivery);
 }
 
 }  // namespace vireo::shell

@@ -182,7 +182,7 @@ private:
     // gone; a non-empty `origin` must be the origin of the page it shows.
     bool evaluate_now(std::string_view label, std::string_view origin, const std::string& script);
     bool evaluate(std::string_view label, std::string_view origin, std::string script,
-                  ScriptQueue::Joining joining);
+                  bridge::ScriptDelivery delivery);
     const std::string& shown_origin(WindowEntry& entry);
 
     std::unique_ptr<platform::Platform> platform_;

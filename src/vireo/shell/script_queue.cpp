@@ -5,11 +5,11 @@
 namespace vireo::shell {
 
 bool ScriptQueue::push(std::string_view label, std::string_view origin, std::string script,
-                       Joining joining) {
+                       bridge::ScriptDelivery delivery) {
     bool post = false;
     {
         std::lock_guard lock(mutex_);
-        queued_.push_back({std::string(label), std::string(origin), std::move(script), joining});
+        queued_.push_back({std::string(label), std::string(origin), std::move(script), delivery});
         post = !std::exchange(flush_posted_, true);
     }
     if (post && !platform_.post([this] { flush(); })) {
@@ -48,7 +48,7 @@ void ScriptQueue::flush() {
         batched = 0;
     };
     for (auto& item : queued) {
-        if (item.joining == Joining::alone) {
+        if (item.delivery == bridge::ScriptDelivery::alone) {
             finish_batch();
             evaluate_(item.label, item.origin, item.script);
             continue;

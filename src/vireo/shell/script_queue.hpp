@@ -12,14 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vireo/bridge/script_evaluator.hpp"
 #include "vireo/platform/platform.hpp"
 
 namespace vireo::shell {
 
 class ScriptQueue {
 public:
-    enum class Joining { alone, joinable };
-
     // Evaluates one script in the web view labelled `label` on the main
     // thread, if `origin` is empty or the origin of the page it shows; false
     // when that web view is gone.
@@ -32,7 +31,8 @@ public:
     // From any thread other than the main one. False when the loop can no
     // longer be reached.
     // Scripts are joined only with scripts for the same web view and origin.
-    bool push(std::string_view label, std::string_view origin, std::string script, Joining joining);
+    bool push(std::string_view label, std::string_view origin, std::string script,
+              bridge::ScriptDelivery delivery);
 
     // A batch is evaluated and the next one begun when another script would
     // take it above this many bytes or scripts, so that the page gets its
@@ -47,7 +47,7 @@ private:
         std::string label;
         std::string origin;
         std::string script;
-        Joining joining;
+        bridge::ScriptDelivery delivery;
     };
     platform::Platform& platform_;
     Evaluate evaluate_;
