@@ -9,11 +9,25 @@
 
 namespace vireo {
 
-struct Error {
-    std::string message;
+// What kind of failure an error is, for the code that must tell failures
+// apart; the text reaches the page the same whatever the kind.
+enum class ErrorKind {
+    general,
+    // A resource id that names nothing, or nothing of the kind asked for.
+    invalid_resource,
+    // An object the model refuses as it stands: a menu where an item must
+    // be, a menu put inside itself.
+    refused_object,
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+struct Error {
+    std::string message;
+    ErrorKind kind = ErrorKind::general;
+};
+
+inline Error make_error(std::string message, ErrorKind kind = ErrorKind::general) {
+    return Error{std::move(message), kind};
+}
 
 template <class T>
 class [[nodiscard]] Result {

@@ -13,7 +13,7 @@ constexpr std::string_view kRgbaKey = "rgba";
 Result<std::shared_ptr<Image>> look_up(const resources::ResourceTable& table,
                                        resources::ResourceId id) {
     auto image = table.get_as<Image>(id);
-    if (!image) return make_error(resources::invalid_id_text(id));
+    if (!image) return make_error(resources::invalid_id_text(id), ErrorKind::invalid_resource);
     return image;
 }
 

@@ -113,7 +113,7 @@ Result<void> close(ResourceRegistry& registry, std::string_view webview_label,
         if (auto table = registry.window(*window_label)) taken = table->take(id);
     }
     if (!taken) taken = registry.application().take(id);
-    if (!taken) return make_error(invalid_id_text(id));
+    if (!taken) return make_error(invalid_id_text(id), ErrorKind::invalid_resource);
     return {};
 }
 

@@ -90,12 +90,10 @@ Result<std::shared_ptr<resources::ResourceTable>> table_of(const Call& call) {
 // Failures of the payload readers are argument failures of `key`; a bad
 // resource id or a refused kind is reported as it is.
 Error payload_failure(const Call& call, std::string_view key, Error error) {
-    const std::string& text = error.message;
-    if (text.starts_with("The resource id ") || text == menu::kUnexpectedKind ||
-        text.starts_with("a menu cannot")) {
+    if (error.kind == ErrorKind::invalid_resource || error.kind == ErrorKind::refused_object) {
         return error;
     }
-    return make_error(bridge::args::failure_text(key, call.command(), text));
+    return make_error(bridge::args::failure_text(key, call.command(), error.message));
 }
 
 menu::Builder builder_for(Call& call, resources::ResourceTable& table) {
@@ -115,7 +113,8 @@ Result<MenuPtr> lookup(const Call& call, resources::ResourceId rid, Kind kind) {
     auto table = table_of(call);
     if (!table) return std::move(table).error();
     auto item = (*table)->get_as<MenuItem>(rid);
-    if (!item || item->kind != kind) return make_error(resources::invalid_id_text(rid));
+    if (!item || item->kind != kind)
+        return make_error(resources::invalid_id_text(rid), ErrorKind::invalid_resource);
     return item;
 }
 
@@ -128,7 +127,7 @@ Result<MenuPtr> item_arg(const Call& call, std::initializer_list<Kind> accepted)
     auto item = lookup(call, *rid, *kind);
     if (!item) return item;
     if (std::find(accepted.begin(), accepted.end(), *kind) == accepted.end()) {
-        return make_error(std::string(menu::kUnexpectedKind));
+        return make_error(std::string(menu::kUnexpectedKind), ErrorKind::refused_object);
     }
     return item;
 }
@@ -258,7 +257,8 @@ Table menu_group() {
              if (!kind)
                  return make_error(
                      bridge::args::failure_text("item", call.command(), kind.error().message));
-             if (*kind == Kind::menu) return make_error(std::string(menu::kUnexpectedKind));
+             if (*kind == Kind::menu)
+                 return make_error(std::string(menu::kUnexpectedKind), ErrorKind::refused_object);
              auto item = lookup(call, *rid, *kind);
              if (!item) return std::move(item).error();
              auto& items = (*container)->items;

@@ -724,9 +724,12 @@ Result<std::shared_ptr<MenuItem>> build_item(const Json& value, const Builder& b
         if (!rid || !value[1].is_string()) return make_error(std::string(kNoPayloadVariant));
         auto kind = kind_from_name(value[1].get_ref<const std::string&>());
         if (!kind) return make_error(std::string(kNoPayloadVariant));
-        if (*kind == Kind::menu) return make_error(std::string(kUnexpectedKind));
+        if (*kind == Kind::menu) {
+            return make_error(std::string(kUnexpectedKind), ErrorKind::refused_object);
+        }
         auto item = builder.table.get_as<MenuItem>(*rid);
-        if (!item || item->kind != *kind) return make_error(resources::invalid_id_text(*rid));
+        if (!item || item->kind != *kind)
+            return make_error(resources::invalid_id_text(*rid), ErrorKind::invalid_resource);
         return item;
     }
     if (!value.is_object()) return make_error(std::string(kNoPayloadVariant));
@@ -750,7 +753,8 @@ Result<std::shared_ptr<MenuItem>> build_from_options(Kind kind, const Json& opti
 Result<void> insert_items(MenuItem& container, std::size_t position,
                           std::vector<std::shared_ptr<MenuItem>> items) {
     for (const auto& item : items) {
-        if (contains(*item, &container)) return make_error("a menu cannot hold itself");
+        if (contains(*item, &container))
+            return make_error("a menu cannot hold itself", ErrorKind::refused_object);
     }
     position = std::min(position, container.items.size());
     container.items.insert(container.items.begin() + static_cast<std::ptrdiff_t>(position),
