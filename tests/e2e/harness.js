@@ -122,7 +122,13 @@ async function startDisplay({ wm = false } = {}) {
     const what = up instanceof Error ? up.message : 'openbox';
     throw new Error(`${what} on ${display}: ${state}; it said: ${JSON.stringify(wmSaid)}`);
   }
-  return { display, env: { ...process.env, DISPLAY: display }, stop };
+  // No session bus for what runs on the display. With none named, GLib
+  // starts one for the display through dbus-launch when a program first asks
+  // (GTK does as the web view is made, for its file-transfer portal), and
+  // such a start can leave the program waiting for good: the window never
+  // shows. A bus address that cannot be reached fails at once instead.
+  const env = { ...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vireo-e2e-no-bus' };
+  return { display, env, stop };
 }
 
 // The development server on port 3000. `capsule` names the page of

@@ -49,7 +49,12 @@ async function startApp(t, url) {
   t.after(() => fs.rmSync(home, { recursive: true, force: true }));
   const app = h.launchApp({ display, home, binary: h.BENCH_APP, args: [url], env: { WEBKIT_INSPECTOR_HTTP_SERVER: INSPECTOR } });
   t.after(() => app.stop());
-  const id = await h.findWindow(display, 'Vireo Bench');
+  // A window that does not appear is reported with the program's state and
+  // what it wrote.
+  const id = await h.findWindow(display, 'Vireo Bench').catch((error) => {
+    const state = app.child.exitCode ?? app.child.signalCode ?? 'running';
+    throw new Error(`${error.message}; the program: ${state}; its stderr: ${app.stderr.slice(-2000)}`);
+  });
   const page = await inspect(INSPECTOR);
   t.after(() => page.close());
   return { display, app, id, page };
