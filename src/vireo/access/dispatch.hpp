@@ -2,10 +2,7 @@
 // The one decision every call from the page passes: the access tables, and
 // the hand-over to the command group or the application's router.
 
-#include <chrono>
-#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>

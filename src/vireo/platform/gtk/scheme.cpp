@@ -1,6 +1,5 @@
 #include "vireo/platform/gtk/scheme.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
