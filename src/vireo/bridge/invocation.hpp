@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,9 +51,11 @@ struct Response {
     }
 };
 
-// Takes exactly one response. Usable from any thread; a second response is
-// ignored. Dropping a responder unused sends nothing: the page's call stays
-// pending, as the bridge has no timeout.
+// Takes exactly one response, from any thread; a later one is ignored. This
+// is the one answer-exactly-once guard of a call's whole way: copies share
+// one state, and when the last copy goes with no response given, the
+// response set with if_dropped goes out. With none set, nothing is sent: a
+// transport drops a call unanswered on purpose only before it has one.
 class Responder {
 public:
     using Sink = std::function<void(Response)>;
@@ -59,17 +63,35 @@ public:
     explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
 
     void respond(Response response) const {
-        if (!state_ || state_->used.exchange(true)) return;
-        auto sink = std::move(state_->sink);
-        if (sink) sink(std::move(response));
+        if (state_) state_->send(std::move(response));
     }
     bool used() const { return state_ && state_->used.load(); }
+    // What goes out if every copy is let go unanswered; replaces what was
+    // set before.
+    void if_dropped(Response response) const {
+        if (!state_) return;
+        const std::lock_guard lock(state_->mutex);
+        state_->dropped = std::move(response);
+    }
 
 private:
     struct State {
         explicit State(Sink s) : sink(std::move(s)) {}
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        // The last copy is gone: no other thread can be setting `dropped`.
+        ~State() {
+            if (dropped) send(std::move(*dropped));
+        }
+        void send(Response response) {
+            if (used.exchange(true)) return;
+            auto taken = std::move(sink);
+            if (taken) taken(std::move(response));
+        }
         Sink sink;
         std::atomic<bool> used{false};
+        std::mutex mutex;
+        std::optional<Response> dropped;
     };
     std::shared_ptr<State> state_;
 };

@@ -8,26 +8,10 @@ std::string dropped_answer_text(std::string_view command) {
     return "Command " + std::string(command) + " ended without an answer";
 }
 
-struct Answer::State {
-    State(bridge::Responder r, std::string_view c) : responder(std::move(r)), command(c) {}
-    // The responder is one-shot: when an answer went out already, this one
-    // is ignored.
-    ~State() {
-        if (!responder.used())
-            responder.respond(bridge::Response::error_message(dropped_answer_text(command)));
-    }
-    bridge::Responder responder;
-    std::string_view command;
-};
-
 Answer::Answer(bridge::Responder responder, std::string_view command)
-    : state_(std::make_shared<State>(std::move(responder), command)) {}
-
-void Answer::respond(bridge::Response response) const {
-    if (state_) state_->responder.respond(std::move(response));
+    : responder_(std::move(responder)) {
+    responder_.if_dropped(bridge::Response::error_message(dropped_answer_text(command)));
 }
-
-bool Answer::answered() const { return state_ && state_->responder.used(); }
 
 bridge::Response Outcome::to_response() && {
     if (auto* json = std::get_if<Json>(&value_)) return bridge::Response::ok(*json);

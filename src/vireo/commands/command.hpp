@@ -50,23 +50,27 @@ enum class RunsOn {
 // returned without answering and let go of every handle that could.
 std::string dropped_answer_text(std::string_view command);
 
-// An answer given later, from any thread. Copies share one answer; the first
-// one given counts. When the last copy goes unanswered, the call is answered
-// with the dropped-answer failure.
+// An answer given later, from any thread: the call's responder, set up so
+// that when its last copy goes unanswered the call is answered with the
+// dropped-answer failure. Copies share one answer; the first one given counts.
 class Answer {
 public:
     Answer() = default;
     Answer(bridge::Responder responder, std::string_view command);
 
-    void respond(bridge::Response response) const;
+    void respond(bridge::Response response) const { responder_.respond(std::move(response)); }
     void ok(const Json& value) const { respond(bridge::Response::ok(value)); }
     void ok_bytes(Bytes bytes) const { respond(bridge::Response::ok_bytes(std::move(bytes))); }
     void fail(std::string_view message) const { respond(bridge::Response::error_message(message)); }
-    bool answered() const;
+    bool answered() const { return responder_.used(); }
+    // The failure that goes out, instead of the dropped-answer one, if the
+    // answer is let go unanswered from now on.
+    void fail_if_dropped(std::string_view message) const {
+        responder_.if_dropped(bridge::Response::error_message(message));
+    }
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    bridge::Responder responder_;
 };
 
 // What a command function gives back: a JSON value, raw bytes, a failure

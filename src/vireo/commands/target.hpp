@@ -22,6 +22,18 @@ inline OrderedJson position_json(PhysicalPosition position) {
     return OrderedJson{{"x", position.x}, {"y", position.y}};
 }
 
+// What a query gave, as the call's outcome: an ordered value keeps its
+// order.
+template <class Value>
+Outcome outcome_of(Value value) {
+    if constexpr (std::is_same_v<Value, Result<OrderedJson>>) {
+        if (!value) return std::move(value).error();
+        return std::move(value).value();
+    } else {
+        return Outcome(std::move(value));
+    }
+}
+
 // The `label` argument; empty when absent, null or empty (the caller's own).
 inline Result<std::string> read_label(const Call& call) {
     auto label = call.arg<std::optional<std::string>>("label");
@@ -29,10 +41,12 @@ inline Result<std::string> read_label(const Call& call) {
     return std::move(label).value().value_or(std::string());
 }
 
-// Asks the main thread for `query(entry)` on the entry labelled `label`, and
-// has the answer given there. `query` gives an OrderedJson or a Result of
-// one; `present` says whether the entry has what the group looks for, and
-// `not_found` is the failure when it has not.
+// The one way a command asks the main thread about a window: has
+// `query(entry)` run there on the entry labelled `label`, and the call
+// answered there with what it gives (an OrderedJson, a Json, or a Result of
+// either or of void, which answers null). `present` says whether the entry
+// has what the group looks for, and `not_found` is the failure when it has
+// not.
 //
 // The worker does not wait for the main thread and carry the answer back:
 // that would cost two more thread hops per call, as much as the rest of a
@@ -43,30 +57,27 @@ inline Result<std::string> read_label(const Call& call) {
 template <class Present, class Query>
 Outcome ask(const Call& call, std::string label, std::string_view not_found, Present present,
             Query query) {
-    struct Pending {
-        Answer answer;
-        Pending(Answer a) : answer(std::move(a)) {}
-        Pending(const Pending&) = delete;
-        Pending& operator=(const Pending&) = delete;
-        ~Pending() {
-            if (!answer.answered()) answer.fail(shell::kReceiveFailedText);
-        }
-    };
-    auto pending = std::make_shared<Pending>(call.later());
+    Answer answer = call.later();
+    answer.fail_if_dropped(shell::kReceiveFailedText);
     const bool sent = call.app().with_window(
-        std::move(label),
-        [pending, not_found = std::string(not_found), present = std::move(present),
-         query = std::move(query)](shell::WindowEntry* entry) mutable {
+        std::move(label), [answer, not_found = std::string(not_found), present = std::move(present),
+                           query = std::move(query)](shell::WindowEntry* entry) mutable {
             if (entry == nullptr || !present(*entry)) {
-                pending->answer.fail(not_found);
+                answer.fail(not_found);
                 return;
             }
-            Result<OrderedJson> value(query(*entry));
-            pending->answer.respond(value ? Outcome(std::move(value).value()).to_response()
-                                          : Outcome(std::move(value).error()).to_response());
+            answer.respond(outcome_of(query(*entry)).to_response());
         });
-    if (!sent) pending->answer.fail(shell::kSendFailedText);
+    if (!sent) answer.fail(shell::kSendFailedText);
     return Later{};
+}
+
+// The same, for any entry the label names.
+template <class Query>
+Outcome ask(const Call& call, std::string label, std::string_view not_found, Query query) {
+    return ask(
+        call, std::move(label), not_found, [](const shell::WindowEntry&) { return true; },
+        std::move(query));
 }
 
 }  // namespace vireo::commands::target

@@ -4,13 +4,11 @@
 // the main thread unless a method says otherwise.
 
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "vireo/access/dispatch.hpp"
@@ -84,13 +82,6 @@ public:
     // On the main thread the task runs at once. Returns false when the loop
     // can no longer be reached.
     bool with_window(std::string label, std::function<void(WindowEntry*)> task);
-
-    // From a worker: asks the main thread for `query(entry)` and waits for
-    // the answer. Nothing when the window is gone; the runtime-error texts
-    // when the loop can no longer be reached or dropped the question.
-    template <class Query>
-    auto ask_window(std::string label, Query query)
-        -> Result<std::optional<std::invoke_result_t<Query&, WindowEntry&>>>;
 
     // Sends a set-inner-size request to the window labelled `label`; callable
     // from any thread. Returns false when it could not be delivered.
@@ -206,27 +197,5 @@ private:
     access::DispatchEnvironment dispatch_env_;
     int status_ = 0;
 };
-
-template <class Query>
-auto App::ask_window(std::string label, Query query)
-    -> Result<std::optional<std::invoke_result_t<Query&, WindowEntry&>>> {
-    using Value = std::invoke_result_t<Query&, WindowEntry&>;
-    using Answer = std::optional<Value>;
-    // The promise travels with the task: a task destroyed unrun (the loop
-    // ended with it queued) breaks it, and the worker hears so.
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answer = promise->get_future();
-    const bool sent = with_window(std::move(label),
-                                  [promise, query = std::move(query)](WindowEntry* entry) mutable {
-                                      promise->set_value(entry ? Answer(query(*entry)) : Answer());
-                                  });
-    if (!sent) return make_error(std::string(kSendFailedText));
-    promise.reset();
-    try {
-        return answer.get();
-    } catch (const std::future_error&) {
-        return make_error(std::string(kReceiveFailedText));
-    }
-}
 
 }  // namespace vireo::shell

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "vireo/commands/command.hpp"
+#include "vireo/commands/target.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 
 namespace vireo::commands {
@@ -207,45 +208,60 @@ TEST(CommandLayer, WorkerCommandsRunOffTheMainThreadAndAskItForWindows) {
         {"where", RunsOn::worker,
          [](Call& call) -> Outcome {
              if (platform::on_main_thread()) return make_error("ran on the main thread");
-             auto size = call.app().ask_window(call.webview_label(), [](shell::WindowEntry& entry) {
-                 // Here it is the main thread again.
-                 return platform::on_main_thread() ? entry.window->inner_size().width : 0u;
-             });
-             if (!size) return std::move(size).error();
-             if (!*size) return make_error("window not found");
-             return Json(**size);
+             return target::ask(call, call.webview_label(), "window not found",
+                                [](shell::WindowEntry& entry) -> Result<Json> {
+                                    // Here it is the main thread again.
+                                    if (!platform::on_main_thread())
+                                        return make_error("answered off the main thread");
+                                    return Json(entry.window->inner_size().width);
+                                });
          }},
         {"where_other", RunsOn::worker,
          [](Call& call) -> Outcome {
-             auto size = call.app().ask_window("other", [](shell::WindowEntry& entry) {
-                 return entry.window->inner_size().width;
+             return target::ask(call, "other", "window not found", [](shell::WindowEntry& entry) {
+                 return Json(entry.window->inner_size().width);
              });
-             if (!size) return std::move(size).error();
-             if (!*size) return make_error("window not found");
-             return Json(**size);
+         }},
+        // An ordered value keeps its members' order; a void result answers null.
+        {"ordered", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             return target::ask(call, "main", "window not found", [](shell::WindowEntry&) {
+                 return OrderedJson{{"z", 1}, {"a", 2}};
+             });
+         }},
+        {"nothing", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             return target::ask(call, "main", "window not found",
+                                [](shell::WindowEntry&) -> Result<void> { return {}; });
+         }},
+        {"refused", RunsOn::worker,
+         [](Call& call) -> Outcome {
+             return target::ask(
+                 call, "main", "window not found",
+                 [](shell::WindowEntry&) -> Result<void> { return make_error("not now"); });
          }},
     });
     EXPECT_EQ(h.call("where"), success(380));
     EXPECT_EQ(h.call("where_other"), failure("window not found"));
+    EXPECT_EQ(h.call("ordered").body, R"({"z":1,"a":2})");
+    EXPECT_EQ(h.call("nothing"), success(nullptr));
+    EXPECT_EQ(h.call("refused"), failure("not now"));
 }
 
 TEST(CommandLayer, OnceTheLoopHasEndedWorkersGetTheRuntimeErrorTexts) {
     std::promise<void> loop_ended;
+    const auto one = [](shell::WindowEntry&) { return Json(1); };
     Harness h({
         // Asks only after the loop has ended: the question cannot be sent.
         {"ask_after_exit", RunsOn::worker,
-         [&loop_ended](Call& call) -> Outcome {
+         [&loop_ended, one](Call& call) -> Outcome {
              loop_ended.get_future().wait();
-             auto answer = call.app().ask_window("main", [](shell::WindowEntry&) { return 1; });
-             if (!answer) return std::move(answer).error();
-             return Json(nullptr);
+             return target::ask(call, "main", "window not found", one);
          }},
         // Asks while the loop runs, but the loop ends before it answers.
         {"ask_before_exit", RunsOn::worker,
-         [](Call& call) -> Outcome {
-             auto answer = call.app().ask_window("main", [](shell::WindowEntry&) { return 1; });
-             if (!answer) return std::move(answer).error();
-             return Json(nullptr);
+         [one](Call& call) -> Outcome {
+             return target::ask(call, "main", "window not found", one);
          }},
     });
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "vireo/commands/groups.hpp"
+#include "vireo/commands/target.hpp"
 #include "vireo/model/menu/menu_model.hpp"
 #include "vireo/shell/menus.hpp"
 
@@ -169,17 +170,6 @@ Outcome add_items(Call& call, std::optional<std::size_t> at) {
     return changed(call);
 }
 
-// Runs `work` on the main thread on behalf of the calling web view, and
-// answers with what it gives.
-template <class Work>
-Outcome on_main(Call& call, Work work) {
-    auto answer = call.app().ask_window(call.webview_label(),
-                                        [&work](shell::WindowEntry&) { return work(); });
-    if (!answer) return std::move(answer).error();
-    if (!*answer) return make_error("webview not found");
-    return std::move(**answer);
-}
-
 std::optional<Json> reference_or_null(resources::ResourceTable& table, const MenuPtr& menu) {
     if (!menu) return Json(nullptr);
     auto ref = menu::reference(table, menu, menu::ReferenceForm::menu);
@@ -220,10 +210,11 @@ Table menu_group() {
              auto table = table_of(call);
              if (!table) return std::move(table).error();
              shell::App& app = call.app();
-             return on_main(call, [&app, &table]() -> Result<Json> {
-                 return menu::reference(**table, app.menus().make_default(),
-                                        menu::ReferenceForm::menu);
-             });
+             return target::ask(call, call.webview_label(), "webview not found",
+                                [&app, table = *table](shell::WindowEntry&) -> Result<Json> {
+                                    return menu::reference(*table, app.menus().make_default(),
+                                                           menu::ReferenceForm::menu);
+                                });
          }},
         {"append", RunsOn::main,
          [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
@@ -322,18 +313,17 @@ Table menu_group() {
              if (!at) return std::move(at).error();
              const std::string label = window->value_or(call.webview_label());
              shell::App& app = call.app();
-             auto answer = app.ask_window(label, [&](shell::WindowEntry& entry) -> Result<void> {
-                 std::optional<LogicalPosition> position;
-                 if (*at) {
-                     const double scale = (*at)->physical ? entry.window->scale_factor() : 1.0;
-                     position = LogicalPosition{(*at)->x / scale, (*at)->y / scale};
-                 }
-                 return app.menus().popup(label, *container, position);
-             });
-             if (!answer) return std::move(answer).error();
-             if (!*answer) return make_error("window not found");
-             if (!**answer) return std::move(**answer).error();
-             return nullptr;
+             return target::ask(call, label, "window not found",
+                                [&app, label, container = *container,
+                                 at = *at](shell::WindowEntry& entry) -> Result<void> {
+                                    std::optional<LogicalPosition> position;
+                                    if (at) {
+                                        const double scale =
+                                            at->physical ? entry.window->scale_factor() : 1.0;
+                                        position = LogicalPosition{at->x / scale, at->y / scale};
+                                    }
+                                    return app.menus().popup(label, container, position);
+                                });
          }},
         {"set_as_app_menu", RunsOn::worker,
          [](Call& call) -> Outcome {
@@ -344,13 +334,15 @@ Table menu_group() {
              auto table = table_of(call);
              if (!table) return std::move(table).error();
              shell::App& app = call.app();
-             return on_main(call, [&]() -> Result<Json> {
-                 auto previous = app.menus().set_app_menu(*menu);
-                 if (!previous) return std::move(previous).error();
-                 auto ref = reference_or_null(**table, *previous);
-                 if (!ref) return make_error("webview not found");
-                 return *ref;
-             });
+             return target::ask(
+                 call, call.webview_label(), "webview not found",
+                 [&app, menu = *menu, table = *table](shell::WindowEntry&) -> Result<Json> {
+                     auto previous = app.menus().set_app_menu(menu);
+                     if (!previous) return std::move(previous).error();
+                     auto ref = reference_or_null(*table, *previous);
+                     if (!ref) return make_error("webview not found");
+                     return *ref;
+                 });
          }},
         {"set_as_window_menu", RunsOn::worker,
          [](Call& call) -> Outcome {
@@ -364,16 +356,15 @@ Table menu_group() {
              if (!table) return std::move(table).error();
              const std::string label = window->value_or(call.webview_label());
              shell::App& app = call.app();
-             auto answer = app.ask_window(label, [&](shell::WindowEntry&) -> Result<Json> {
-                 auto previous = app.menus().set_window_menu(label, *menu);
-                 if (!previous) return std::move(previous).error();
-                 auto ref = reference_or_null(**table, *previous);
-                 if (!ref) return make_error("webview not found");
-                 return *ref;
-             });
-             if (!answer) return std::move(answer).error();
-             if (!*answer) return make_error("window not found");
-             return std::move(**answer);
+             return target::ask(
+                 call, label, "window not found",
+                 [&app, label, menu = *menu, table = *table](shell::WindowEntry&) -> Result<Json> {
+                     auto previous = app.menus().set_window_menu(label, menu);
+                     if (!previous) return std::move(previous).error();
+                     auto ref = reference_or_null(*table, *previous);
+                     if (!ref) return make_error("webview not found");
+                     return *ref;
+                 });
          }},
         {"set_as_windows_menu_for_nsapp", RunsOn::main,
          [](Call& call) -> Outcome {
