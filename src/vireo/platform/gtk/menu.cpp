@@ -1,13 +1,11 @@
 #include "vireo/platform/gtk/menu.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "vireo/platform/gtk/gtk_platform.hpp"
-#include "vireo/platform/gtk/window.hpp"
+#include "vireo/platform/gtk/pixbuf.hpp"
 
 namespace vireo::platform::gtk {
 namespace {
@@ -97,34 +95,6 @@ GdkModifierType modifiers_of(const Accelerator& accelerator) {
     return static_cast<GdkModifierType>(mods);
 }
 
-GdkPixbuf* pixbuf_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                     std::uint32_t height, int size) {
-    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) return nullptr;
-    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GdkPixbuf* full =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-                                  static_cast<int>(height), static_cast<int>(width * 4));
-    g_bytes_unref(bytes);
-    if (size <= 0 || !full) return full;
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_BILINEAR);
-    g_object_unref(full);
-    return scaled;
-}
-
-// The web view inside a window, found among its descendants.
-WebKitWebView* webview_in(GtkWidget* widget) {
-    if (!widget) return nullptr;
-    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-    if (!GTK_IS_CONTAINER(widget)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    WebKitWebView* found = nullptr;
-    for (GList* each = children; each && !found; each = each->next) {
-        found = webview_in(GTK_WIDGET(each->data));
-    }
-    g_list_free(children);
-    return found;
-}
-
 // The window with the keyboard focus, or the first visible one.
 GtkWindow* active_window() {
     GList* windows = gtk_window_list_toplevels();
@@ -138,61 +108,6 @@ GtkWindow* active_window() {
     }
     g_list_free(windows);
     return active ? active : visible;
-}
-
-// Zoom and Toggle Full Screen change a window's size: a window the user may
-// not resize is left as it is. A toolkit window not made here has no such
-// rule.
-bool user_resizable(GtkWindow* window) {
-    const GtkWindowImpl* impl = GtkWindowImpl::of(window);
-    return !impl || impl->states().resizable;
-}
-
-void for_each_window(void (*action)(GtkWindow*)) {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* each = windows; each; each = each->next) {
-        auto* window = GTK_WINDOW(each->data);
-        if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL &&
-            gtk_widget_get_visible(GTK_WIDGET(window)) && !GTK_IS_ABOUT_DIALOG(window)) {
-            action(window);
-        }
-    }
-    g_list_free(windows);
-}
-
-void show_about(const AboutInfo& about, GtkWindow* parent) {
-    GtkWidget* dialog = gtk_about_dialog_new();
-    auto* box = GTK_ABOUT_DIALOG(dialog);
-    if (about.name) gtk_about_dialog_set_program_name(box, about.name->c_str());
-    std::string version = about.version.value_or("");
-    if (about.short_version)
-        version +=
-            (version.empty() ? "" : " (") + *about.short_version + (version.empty() ? "" : ")");
-    if (!version.empty()) gtk_about_dialog_set_version(box, version.c_str());
-    if (about.comments) gtk_about_dialog_set_comments(box, about.comments->c_str());
-    if (about.copyright) gtk_about_dialog_set_copyright(box, about.copyright->c_str());
-    if (about.license) gtk_about_dialog_set_license(box, about.license->c_str());
-    if (about.website) gtk_about_dialog_set_website(box, about.website->c_str());
-    if (about.website_label) gtk_about_dialog_set_website_label(box, about.website_label->c_str());
-    if (!about.authors.empty()) {
-        std::vector<const char*> authors;
-        for (const auto& author : about.authors) authors.push_back(author.c_str());
-        authors.push_back(nullptr);
-        gtk_about_dialog_set_authors(box, authors.data());
-    }
-    if (about.credits) {
-        const char* people[] = {about.credits->c_str(), nullptr};
-        gtk_about_dialog_add_credit_section(box, "Credits", people);
-    }
-    if (GdkPixbuf* logo = pixbuf_of(about.icon_rgba, about.icon_width, about.icon_height, 0)) {
-        gtk_about_dialog_set_logo(box, logo);
-        g_object_unref(logo);
-    } else if (parent) {
-        if (GdkPixbuf* icon = gtk_window_get_icon(parent)) gtk_about_dialog_set_logo(box, icon);
-    }
-    if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_widget_show(dialog);
 }
 
 void on_item_activate(GtkMenuItem*, gpointer data) {
@@ -622,78 +537,6 @@ Result<bool> GtkMenus::update_popup(GtkWindow* window, const MenuTree& menu) {
     // A menu that grew or shrank takes its new size where it is.
     gtk_menu_reposition(GTK_MENU(popup));
     return true;
-}
-
-void GtkMenus::perform(const MenuEntry& entry, GtkWindow* target) {
-    auto edit = [target](const char* command) {
-        if (!target) return;
-        if (WebKitWebView* view = webview_in(GTK_WIDGET(target))) {
-            webkit_web_view_execute_editing_command(view, command);
-        }
-    };
-    switch (entry.action) {
-        case StandardAction::copy:
-            edit(WEBKIT_EDITING_COMMAND_COPY);
-            break;
-        case StandardAction::cut:
-            edit(WEBKIT_EDITING_COMMAND_CUT);
-            break;
-        case StandardAction::paste:
-            edit(WEBKIT_EDITING_COMMAND_PASTE);
-            break;
-        case StandardAction::select_all:
-            edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
-            break;
-        case StandardAction::undo:
-            edit(WEBKIT_EDITING_COMMAND_UNDO);
-            break;
-        case StandardAction::redo:
-            edit(WEBKIT_EDITING_COMMAND_REDO);
-            break;
-        case StandardAction::minimize:
-            if (target) gtk_window_iconify(target);
-            break;
-        case StandardAction::maximize:
-            if (target && user_resizable(target)) {
-                if (gtk_window_is_maximized(target)) {
-                    gtk_window_unmaximize(target);
-                } else {
-                    gtk_window_maximize(target);
-                }
-            }
-            break;
-        case StandardAction::fullscreen:
-            if (target && user_resizable(target)) {
-                GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(target));
-                const bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
-                if (full) {
-                    gtk_window_unfullscreen(target);
-                } else {
-                    gtk_window_fullscreen(target);
-                }
-            }
-            break;
-        case StandardAction::hide:
-            for_each_window(gtk_window_iconify);
-            break;
-        case StandardAction::show_all:
-            for_each_window(gtk_window_deiconify);
-            break;
-        case StandardAction::close_window:
-            // The close button's path: the window's close rule decides.
-            if (target) gtk_window_close(target);
-            break;
-        case StandardAction::quit:
-            platform_.quit();
-            break;
-        case StandardAction::about:
-            show_about(entry.about, target);
-            break;
-        case StandardAction::hide_others:
-        case StandardAction::services:
-        case StandardAction::separator:
-            break;
-    }
 }
 
 }  // namespace vireo::platform::gtk
