@@ -21,6 +21,7 @@ bridge::Response Outcome::to_response() && {
         return bridge::Response::error_message(error->message);
     if (auto* text = std::get_if<JsonText>(&value_))
         return bridge::Response::ok_json_text(std::move(text->text));
+    if (auto* response = std::get_if<bridge::Response>(&value_)) return std::move(*response);
     return bridge::Response::error_message("no answer");
 }
 

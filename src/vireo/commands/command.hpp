@@ -88,6 +88,8 @@ public:
     Outcome(T&& value) : value_(JsonText{bridge::Response::to_text(value)}) {}
     Outcome(Later later) : value_(later) {}
     Outcome(Error error) : value_(std::move(error)) {}
+    // An answer the bridge has shaped already.
+    Outcome(bridge::Response response) : value_(std::move(response)) {}
     // A fallible value: its JSON form, or its error.
     template <class T>
     Outcome(Result<T> result) : value_(Json(nullptr)) {
@@ -105,7 +107,7 @@ private:
     struct JsonText {
         std::string text;
     };
-    std::variant<Json, Bytes, Later, Error, JsonText> value_;
+    std::variant<Json, Bytes, Later, Error, JsonText, bridge::Response> value_;
 };
 
 // One call of a command: the invocation, and the command's name bound into

@@ -1,5 +1,9 @@
 #include "vireo/commands/groups.hpp"
 
+#include <string>
+
+#include "vireo/brand.hpp"
+
 namespace vireo::commands {
 
 void register_builtin_groups(shell::App& app) {
@@ -12,6 +16,7 @@ void register_builtin_groups(shell::App& app) {
     register_group(app, "resources", resources_group());
     register_group(app, "image", image_group());
     register_group(app, "menu", menu_group());
+    register_group(app, std::string(brand::kChannelGroup), channel_group());
 }
 
 }  // namespace vireo::commands

@@ -18,9 +18,11 @@ Table path_group(path::DirectoryEnvironment environment);
 Table image_group();
 Table resources_group();
 Table menu_group();
+// The bridge's own fetch of large channel messages, as group brand::kChannelGroup.
+Table channel_group();
 
 // Registers every built-in group the shell has, in the order path, event,
-// window, webview, app, resources, image, menu.
+// window, webview, app, resources, image, menu, and the bridge's channel group.
 void register_builtin_groups(shell::App& app);
 
 }  // namespace vireo::commands

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "vireo/access/origin.hpp"
-#include "vireo/brand.hpp"
 #include "vireo/bridge/ipc_request.hpp"
 #include "vireo/config/placement.hpp"
 #include "vireo/shell/assets.hpp"
@@ -18,8 +17,8 @@ namespace vireo::shell {
 
 namespace {
 
-// The context's access data; a context without any admits nothing but the
-// bridge's own channel fetch.
+// The context's access data; a context without any admits no command but
+// those every page may call (the bridge's own channel fetch).
 const access::Authority& ensure_authority(config::Context& context) {
     if (!context.authority) {
         context.authority =
@@ -65,19 +64,6 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
             respond(scheme == platform::Scheme::ipc
                         ? *bridge::answer_before_parse(request.method, bridge::WebViewState::gone)
                         : unclaimed_asset_answer());
-        });
-    // The page fetches large channel messages with this command; it is
-    // exempt from the access tables.
-    register_group(
-        std::string(brand::kChannelGroup),
-        [queue = channel_queue_](std::string_view command, bridge::Invocation& invocation) {
-            if (command != "fetch") return false;
-            // Only the page that opened a channel may take its data.
-            const bridge::ChannelReader reader{invocation.webview_label,
-                                               bridge::page_origin(invocation.origin)};
-            invocation.responder.respond(
-                bridge::fetch_channel_data(invocation.headers, *queue, reader));
-            return true;
         });
 }
 
