@@ -72,6 +72,8 @@ struct Decoder<commands::MenuPosition> {
         }
         if (!x) return std::move(x).error();
         if (!y) return std::move(y).error();
+        if (auto finite_x = finite(*x); !finite_x) return std::move(finite_x).error();
+        if (auto finite_y = finite(*y); !finite_y) return std::move(finite_y).error();
         return commands::MenuPosition{physical, *x, *y};
     }
 };
@@ -313,17 +315,18 @@ Table menu_group() {
              if (!at) return std::move(at).error();
              const std::string label = window->value_or(call.webview_label());
              shell::App& app = call.app();
-             return target::ask(call, label, "window not found",
-                                [&app, label, container = *container,
-                                 at = *at](shell::WindowEntry& entry) -> Result<void> {
-                                    std::optional<LogicalPosition> position;
-                                    if (at) {
-                                        const double scale =
-                                            at->physical ? entry.window->scale_factor() : 1.0;
-                                        position = LogicalPosition{at->x / scale, at->y / scale};
-                                    }
-                                    return app.menus().popup(label, container, position);
-                                });
+             return target::ask(
+                 call, label, "window not found",
+                 [&app, label, container = *container,
+                  at = *at](shell::WindowEntry& entry) -> Result<void> {
+                     std::optional<LogicalPosition> position;
+                     if (at) {
+                         const double scale = at->physical ? entry.window->scale_factor() : 1.0;
+                         position =
+                             within_window_limits(LogicalPosition{at->x / scale, at->y / scale});
+                     }
+                     return app.menus().popup(label, container, position);
+                 });
          }},
         {"set_as_app_menu", RunsOn::worker,
          [](Call& call) -> Outcome {
