@@ -166,8 +166,18 @@ Outcome add_items(Call& call, std::optional<std::size_t> at) {
         if (!item) return payload_failure(call, "items", std::move(item).error());
         built.push_back(std::move(item).value());
     }
+    // Where the items land, the position clamped as insert_items does, so
+    // that a change the installed menus cannot take is taken back exactly.
+    position = std::min(position, (*container)->items.size());
+    const std::size_t count = built.size();
     if (auto inserted = menu::insert_items(**container, position, std::move(built)); !inserted) {
         return std::move(inserted).error();
+    }
+    if (auto fits = call.app().menus().check_installed(); !fits) {
+        auto& held = (*container)->items;
+        const auto first = held.begin() + static_cast<std::ptrdiff_t>(position);
+        held.erase(first, first + static_cast<std::ptrdiff_t>(count));
+        return std::move(fits).error();
     }
     return changed(call);
 }

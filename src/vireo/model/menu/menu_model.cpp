@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "vireo/brand.hpp"
 #include "vireo/bridge/args.hpp"
@@ -429,18 +431,38 @@ std::string next_menu_id() {
     return "menu-" + std::to_string(++counter);
 }
 
+// Both walks visit each object once, however many places share it, and keep
+// their own stack: a menu that holds a submenu a thousand times, each holding
+// another a thousand times, is as quick to search as its objects are few.
 bool contains(const MenuItem& root, const MenuItem* node) {
     if (&root == node) return true;
-    for (const auto& item : root.items) {
-        if (contains(*item, node)) return true;
+    std::unordered_set<const MenuItem*> seen{&root};
+    std::vector<const MenuItem*> pending{&root};
+    while (!pending.empty()) {
+        const MenuItem* next = pending.back();
+        pending.pop_back();
+        for (const auto& item : next->items) {
+            if (item.get() == node) return true;
+            if (seen.insert(item.get()).second) pending.push_back(item.get());
+        }
     }
     return false;
 }
 
 std::shared_ptr<MenuItem> find_by_id(const MenuItem& root, std::string_view id) {
-    for (const auto& item : root.items) {
+    // Depth first, each item before what it holds. A shared object already
+    // searched held no match, or the search would have ended there.
+    std::unordered_set<const MenuItem*> searched{&root};
+    std::vector<std::pair<const MenuItem*, std::size_t>> path{{&root, 0}};
+    while (!path.empty()) {
+        auto& [node, next] = path.back();
+        if (next == node->items.size()) {
+            path.pop_back();
+            continue;
+        }
+        const std::shared_ptr<MenuItem>& item = node->items[next++];
         if (item->id == id) return item;
-        if (auto found = find_by_id(*item, id)) return found;
+        if (searched.insert(item.get()).second) path.emplace_back(item.get(), 0);
     }
     return nullptr;
 }
