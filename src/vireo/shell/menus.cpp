@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "vireo/brand.hpp"
+#include "vireo/model/menu/default_menu.hpp"
 #include "vireo/model/menu/menu_bounds.hpp"
+#include "vireo/model/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_tree.hpp"
 
 namespace vireo::shell {
 

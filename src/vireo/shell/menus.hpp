@@ -16,8 +16,11 @@
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/config/context.hpp"
-#include "vireo/model/menu/menu_model.hpp"
 #include "vireo/platform/platform.hpp"
+
+namespace vireo::model::menu {
+class MenuItem;
+}  // namespace vireo::model::menu
 
 namespace vireo::shell {
 

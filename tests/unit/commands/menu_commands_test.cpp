@@ -20,6 +20,8 @@
 #include "vireo/commands/groups.hpp"
 #include "vireo/model/menu/menu_bounds.hpp"
 #include "vireo/model/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_payload.hpp"
+#include "vireo/model/menu/menu_tree.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 #include "vireo/shell/menus.hpp"
 

@@ -8,7 +8,9 @@
 
 #include "vireo/commands/groups.hpp"
 #include "vireo/commands/target.hpp"
+#include "vireo/model/menu/accelerator.hpp"
 #include "vireo/model/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_payload.hpp"
 #include "vireo/shell/menus.hpp"
 
 namespace vireo::commands {
