@@ -8,6 +8,7 @@
 #include "vireo/brand.hpp"
 #include "vireo/bridge/args.hpp"
 #include "vireo/bridge/callback_script.hpp"
+#include "vireo/bridge/json_reader.hpp"
 #include "vireo/bridge/text.hpp"
 #include "vireo/url/url.hpp"
 

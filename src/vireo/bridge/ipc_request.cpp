@@ -5,6 +5,7 @@
 
 #include "vireo/brand.hpp"
 #include "vireo/bridge/media_type.hpp"
+#include "vireo/bridge/json_reader.hpp"
 #include "vireo/bridge/text.hpp"
 #include "vireo/url/url.hpp"
 
