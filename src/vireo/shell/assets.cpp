@@ -95,6 +95,16 @@ bridge::HttpAnswer serve_asset(const config::Assets& assets,
     return response;
 }
 
+std::optional<bridge::HttpAnswer> refuse_method(std::string_view method) {
+    if (method == "GET" || method == "HEAD") return std::nullopt;
+    constexpr std::string_view kText = "Method Not Allowed";
+    bridge::HttpAnswer answer;
+    answer.status = 405;
+    answer.headers = {{"Content-Type", "text/plain"}, {"Allow", "GET, HEAD"}};
+    answer.body.assign(kText.begin(), kText.end());
+    return answer;
+}
+
 bridge::HttpAnswer unclaimed_asset_answer() {
     constexpr std::string_view kText = "failed to acquire webview reference";
     bridge::HttpAnswer answer;
