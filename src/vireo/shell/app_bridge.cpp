@@ -72,14 +72,14 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
 
 void App::on_app_request(const std::string& label, bridge::HttpRequest request,
                          bridge::HttpResponder respond) {
-    // Assets are only read: the body of any other request stays unread.
-    if (auto refused = refuse_method(request.method)) {
-        respond(std::move(*refused));
-        return;
-    }
     std::string origin;
     if (WindowEntry* entry = find(label)) {
         if (auto page = url::parse(entry->webview->url())) origin = page->origin();
+    }
+    // Assets are only read: the body of any other request stays unread.
+    if (auto refused = refuse_method(request.method, origin)) {
+        respond(std::move(*refused));
+        return;
     }
     respond(serve_asset(context_.assets, context_.config.app.security, request.uri, origin));
 }

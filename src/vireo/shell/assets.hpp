@@ -21,7 +21,9 @@ bridge::HttpAnswer serve_asset(const config::Assets& assets,
 
 // Status 405 "Method Not Allowed", with the methods served in its Allow
 // header, for a request that is neither GET nor HEAD; nothing for those two.
-std::optional<bridge::HttpAnswer> refuse_method(std::string_view method);
+// Like a missing asset's failure, the page's origin may read it.
+std::optional<bridge::HttpAnswer> refuse_method(std::string_view method,
+                                                const std::string& page_origin);
 
 // The answer to an application-scheme request whose web view is gone.
 bridge::HttpAnswer unclaimed_asset_answer();

@@ -407,6 +407,8 @@ TEST(App, RequestsThatWillBeRefusedHaveNoBodyRead) {
             EXPECT_EQ(answer->body_text(), "Method Not Allowed");
             ASSERT_NE(answer->header("Allow"), nullptr);
             EXPECT_EQ(*answer->header("Allow"), "GET, HEAD");
+            ASSERT_NE(answer->header("Access-Control-Allow-Origin"), nullptr);
+            EXPECT_EQ(*answer->header("Access-Control-Allow-Origin"), "http://localhost:3000");
         }
     }
     EXPECT_EQ(reads, 0);
