@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vireo/bridge/text.hpp"
+#include "vireo/bridge/json_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -49,4 +49,17 @@ std::optional<std::vector<ResolvedEntry>> Authority::Locked::resolve_access(
     return admitted;
 }
 
+bool Authority::Locked::admits_origin(std::optional<std::string_view> window_label,
+                                      std::string_view webview_label,
+                                      const OriginKind& origin) const {
+    const ResolvedTables& tables = authority_.tables_;
+    for (const auto& [key, entries] : tables.allowed) {
+        if (tables.denied.find(key) != tables.denied.end()) continue;
+        for (const ResolvedEntry& entry : entries) {
+            if (entry_admits(entry, window_label, webview_label, origin)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace vireo::access

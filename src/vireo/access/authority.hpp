@@ -42,6 +42,12 @@ public:
             std::string_view key, std::optional<std::string_view> window_label,
             std::string_view webview_label, const OriginKind& origin) const;
 
+        // Whether any entry of a key that is not denied admits a page of kind
+        // `origin` in that web view and window: false means that every call
+        // such a page can make is refused, whatever its key.
+        bool admits_origin(std::optional<std::string_view> window_label,
+                           std::string_view webview_label, const OriginKind& origin) const;
+
     private:
         friend class Authority;
         Locked(const Authority& authority, std::unique_lock<std::mutex> lock)

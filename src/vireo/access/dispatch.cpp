@@ -17,15 +17,67 @@ DispatchOutcome refuse(const bridge::Responder& responder, DispatchOutcome outco
     return outcome;
 }
 
-std::string not_allowed_text(std::string_view key) {
-    return "Command " + std::string(key) + " not allowed by ACL";
-}
-
 std::string command_not_found_text(std::string_view name) {
     return "Command " + std::string(name) + " not found";
 }
 
+// Whether a call of `key` gets past the access tables; read under the
+// authority's lock. Bare keys are the application's own commands: local
+// pages in its window only.
+bool key_admitted(const Authority::Locked& locked, std::string_view key,
+                  const std::optional<std::string>& window, std::string_view webview_label,
+                  const OriginKind& origin) {
+    if (key == brand::kChannelFetchCommand) return true;
+    if (!split_command_key(key).prefixed) return origin.is_local() && window == kAppCommandWindow;
+    return locked.resolve_access(key, window, webview_label, origin).has_value();
+}
+
+std::optional<std::string> window_under_lock(const DispatchEnvironment& env,
+                                             std::string_view webview_label) {
+    return env.window_of ? env.window_of(webview_label) : std::nullopt;
+}
+
 }  // namespace
+
+std::string not_allowed_text(std::string_view key) {
+    return "Command " + std::string(key) + " not allowed by ACL";
+}
+
+bool origin_admitted(const url::Url& origin, std::string_view webview_label,
+                     const DispatchEnvironment& env) {
+    const OriginKind kind = classify_origin(origin, env.base_url, env.extra_schemes);
+    if (kind.is_local()) return true;
+    const auto locked = env.authority.lock();
+    return locked.admits_origin(window_under_lock(env, webview_label), webview_label, kind);
+}
+
+std::optional<std::string> refusal_before_body(std::string_view key, const url::Url& origin,
+                                               std::string_view webview_label,
+                                               const DispatchEnvironment& env) {
+    bool allowed = false;
+    if (key == brand::kChannelFetchCommand) {
+        allowed = origin_admitted(origin, webview_label, env);
+    } else {
+        const OriginKind kind = classify_origin(origin, env.base_url, env.extra_schemes);
+        const auto locked = env.authority.lock();
+        allowed =
+            key_admitted(locked, key, window_under_lock(env, webview_label), webview_label, kind);
+    }
+    if (allowed) return std::nullopt;
+    return not_allowed_text(key);
+}
+
+bridge::AccessGate access_gate(const DispatchEnvironment& env) {
+    bridge::AccessGate gate;
+    gate.refusal = [&env](std::string_view key, const url::Url& origin,
+                          std::string_view webview_label) {
+        return refusal_before_body(key, origin, webview_label, env);
+    };
+    gate.admits_origin = [&env](const url::Url& origin, std::string_view webview_label) {
+        return origin_admitted(origin, webview_label, env);
+    };
+    return gate;
+}
 
 SplitKey split_command_key(std::string_view key) {
     if (!key.starts_with(kCommandKeyPrefix)) return {false, {}, key};
@@ -47,22 +99,15 @@ DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
     const OriginKind origin = classify_origin(invocation.origin, env.base_url, env.extra_schemes);
 
     const std::string_view key = invocation.command;
-    std::optional<std::string> window;
-    std::optional<std::vector<ResolvedEntry>> admitted;
+    bool allowed = false;
     {
         const auto locked = env.authority.lock();
-        window = env.window_of ? env.window_of(invocation.webview_label) : std::nullopt;
-        admitted = locked.resolve_access(key, window, invocation.webview_label, origin);
+        allowed = key_admitted(locked, key, window_under_lock(env, invocation.webview_label),
+                               invocation.webview_label, origin);
     }
+    if (!allowed) return refuse(responder, DispatchOutcome::not_allowed, not_allowed_text(key));
 
     const SplitKey split = split_command_key(key);
-    const bool acl_exempt = key == brand::kChannelFetchCommand;
-
-    if (!acl_exempt) {
-        const bool allowed = split.prefixed ? admitted.has_value()
-                                            : origin.is_local() && window == kAppCommandWindow;
-        if (!allowed) return refuse(responder, DispatchOutcome::not_allowed, not_allowed_text(key));
-    }
 
     // Copies: the handler may move the command key out of the invocation.
     const std::string group(split.group);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vireo/access/authority.hpp"
+#include "vireo/bridge/access_gate.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/url/url.hpp"
 
@@ -70,5 +71,28 @@ SplitKey split_command_key(std::string_view key);
 // access tables. A handler that throws is answered with the exception's text.
 DispatchOutcome authorize_and_dispatch(bridge::Invocation invocation,
                                        const DispatchEnvironment& env);
+
+// "Command {key} not allowed by ACL".
+std::string not_allowed_text(std::string_view key);
+
+// Whether a page of `origin` in web view `webview_label` can make any call at
+// all: a local page always can, a remote one only when some entry of the
+// access tables admits it there.
+bool origin_admitted(const url::Url& origin, std::string_view webview_label,
+                     const DispatchEnvironment& env);
+
+// The access refusal authorize_and_dispatch would answer for a call of `key`
+// from `origin` in that web view, decided from these alone so that a
+// transport can answer it before it reads the call's body; nothing when the
+// call gets past the access tables. The channel data fetch, exempt from the
+// tables, is refused here only when origin_admitted is false: no page of such
+// an origin can have opened a channel in that web view.
+std::optional<std::string> refusal_before_body(std::string_view key, const url::Url& origin,
+                                               std::string_view webview_label,
+                                               const DispatchEnvironment& env);
+
+// The two checks above as the transports take them (they know nothing of
+// the access tables).
+bridge::AccessGate access_gate(const DispatchEnvironment& env);
 
 }  // namespace vireo::access

@@ -5,6 +5,7 @@
 
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"
+#include "vireo/bridge/json_reader.hpp"
 #include "vireo/bridge/text.hpp"
 
 namespace vireo::bridge {

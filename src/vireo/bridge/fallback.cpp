@@ -8,6 +8,7 @@
 #include "vireo/brand.hpp"
 #include "vireo/bridge/args.hpp"
 #include "vireo/bridge/callback_script.hpp"
+#include "vireo/bridge/json_reader.hpp"
 #include "vireo/bridge/text.hpp"
 #include "vireo/url/url.hpp"
 
@@ -81,7 +82,122 @@ std::optional<std::uint32_t> refusable(std::string_view text) {
     return *error;
 }
 
+// The top-level members of a message that name its call, read by the JSON
+// reader's event interface: nothing of the message is kept but these, so
+// reading them costs no memory whatever the payload holds.
+struct Envelope {
+    std::optional<std::string> command;
+    std::optional<std::uint32_t> callback;
+    std::optional<std::uint32_t> error;
+    bool has_own_key = false;
+    std::optional<std::string> own_key;  // when the own key field is a string
+    std::optional<std::string> reader_error;
+};
+
+class EnvelopeReader {
+public:
+    explicit EnvelopeReader(Envelope& out) : out_(out) {}
+
+    bool null() { return scalar(); }
+    bool boolean(bool) { return scalar(); }
+    bool number_integer(Json::number_integer_t) { return scalar(); }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        if (depth_ == 1 && value <= UINT32_MAX) {
+            if (member_ == "callback") {
+                out_.callback = static_cast<std::uint32_t>(value);
+                return true;
+            }
+            if (member_ == "error") {
+                out_.error = static_cast<std::uint32_t>(value);
+                return true;
+            }
+        }
+        return scalar();
+    }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return scalar(); }
+    bool string(Json::string_t& value) {
+        if (depth_ == 1 && member_ == "cmd") {
+            out_.command = std::move(value);
+            return true;
+        }
+        if (depth_ == 1 && member_ == brand::kInvokeKeyField) {
+            out_.has_own_key = true;
+            out_.own_key = std::move(value);
+            return true;
+        }
+        return scalar();
+    }
+    bool binary(Json::binary_t&) { return scalar(); }
+    bool start_object(std::size_t) { return open(); }
+    bool start_array(std::size_t) {
+        if (depth_ == 0) return false;  // not an object: nothing names a call
+        return open();
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(Json::string_t& name) {
+        if (depth_ == 1) member_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        out_.reader_error = text::json_reader_message(e.what());
+        return false;
+    }
+
+private:
+    // Any other value of one of the members read here makes it unreadable.
+    bool scalar() {
+        if (depth_ == 0) return false;
+        if (depth_ == 1) forget_member();
+        return true;
+    }
+    bool open() {
+        if (depth_ == 1) forget_member();
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+    void forget_member() {
+        if (member_ == "cmd") out_.command.reset();
+        if (member_ == "callback") out_.callback.reset();
+        if (member_ == "error") out_.error.reset();
+        if (member_ == brand::kInvokeKeyField) {
+            out_.has_own_key = true;
+            out_.own_key.reset();
+        }
+    }
+
+    Envelope& out_;
+    std::size_t depth_ = 0;
+    std::string member_;
+};
+
+Envelope read_envelope(std::string_view text) {
+    Envelope envelope;
+    EnvelopeReader reader(envelope);
+    // The reader keeps no stack of its own beyond one flag per level: the
+    // depth of the page's text costs no native stack here.
+    static_cast<void>(Json::sax_parse(text.begin(), text.end(), &reader));
+    return envelope;
+}
+
+// How many leading bytes of a message over the limit are read for its
+// callback identifiers; the bridge writes them before the payload.
+constexpr std::size_t kHeadBytes = 64 * 1024;
+
+std::string refusal_script(std::uint32_t error, std::string_view reason) {
+    return callback_script(error,
+                           Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 }  // namespace
+
+std::string message_too_large_text(std::size_t limit) {
+    return "message is larger than " + std::to_string(limit) + " bytes";
+}
 
 Result<Invocation> parse_fallback_message(std::string_view text, std::string_view relay_key) {
     auto parsed = text::parse_json(text);
@@ -151,22 +267,44 @@ Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string web
 
 FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
                                         WebViewState state, std::string_view invoke_key,
-                                        std::string_view relay_key) {
+                                        std::string_view relay_key, const AccessGate& gate,
+                                        std::string_view webview_label, std::size_t limit) {
     if (state == WebViewState::gone) return FallbackIgnored{};
+    auto origin = url::parse(sender_origin);
+    if (!origin) return FallbackIgnored{};
+
+    if (text.size() > limit) {
+        const std::string reason = message_too_large_text(limit);
+        const Envelope head = read_envelope(text.substr(0, kHeadBytes));
+        std::string script = "console.error(" + Json(reason).dump() + ")";
+        if (head.callback && head.error) script += ";" + refusal_script(*head.error, reason);
+        return FallbackScript{std::move(script)};
+    }
+
+    if (gate.admits_origin && gate.refusal && !gate.admits_origin(*origin, webview_label)) {
+        const Envelope envelope = read_envelope(text);
+        if (!envelope.has_own_key && relay_key.empty()) return FallbackIgnored{};
+        const std::string_view key =
+            envelope.has_own_key ? std::string_view(envelope.own_key.value_or("")) : relay_key;
+        if (!invoke_key_matches(invoke_key, key)) return FallbackDropped{};
+        // Without a command and both callbacks there is no one to refuse.
+        if (!envelope.command || !envelope.callback || !envelope.error) return FallbackIgnored{};
+        if (auto reason = gate.refusal(*envelope.command, *origin, webview_label)) {
+            return FallbackScript{refusal_script(*envelope.error, *reason)};
+        }
+    }
+
     auto invocation = parse_fallback_message(text, relay_key);
     if (!invocation) {
         const std::string& reason = invocation.error().message;
         std::string script = json_error_script(reason);
         if (auto error = refusable(text)) {
             script += ";";
-            script += callback_script(
-                *error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
+            script += refusal_script(*error, reason);
         }
         return FallbackScript{std::move(script)};
     }
     if (!invoke_key_matches(invoke_key, invocation->invoke_key)) return FallbackDropped{};
-    auto origin = url::parse(sender_origin);
-    if (!origin) return FallbackIgnored{};
     invocation->origin = std::move(*origin);
     return std::move(invocation).value();
 }

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "vireo/base/result.hpp"
+#include "vireo/bridge/access_gate.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/ipc_request.hpp"
 #include "vireo/bridge/script_evaluator.hpp"
@@ -38,6 +39,13 @@ std::string fallback_answer_script(const Response& response, std::uint32_t callb
 Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label,
                                   std::string origin, std::uint32_t callback, std::uint32_t error);
 
+// The largest message the fallback takes, as for a body on the scheme: it
+// arrives on the main thread and would be parsed there.
+inline constexpr std::size_t kFallbackMessageLimit = kIpcBodyLimit;
+
+// The failure a message over the limit gets.
+std::string message_too_large_text(std::size_t limit);
+
 // What to do with one posted message.
 struct FallbackIgnored {};
 struct FallbackScript {
@@ -47,19 +55,32 @@ struct FallbackScript {
 struct FallbackDropped {};
 using FallbackOutcome = std::variant<FallbackIgnored, FallbackScript, FallbackDropped, Invocation>;
 
-// Everything up to authorization. A message that cannot be read gives a
-// console error script; when its callback identifiers can still be read, the
-// script also refuses the call with the reader's message, as the scheme does
-// with its status 500. `sender_origin` is the serialised origin
-// of the document that posted the message, not its URL: a sandboxed document
-// keeps the URL it was served from but has an opaque origin. A message whose
-// sender origin does not parse ("null" among them) is ignored, as its origin
-// cannot be classified. The invoke key the message carries (or the relay
-// vouches for) is compared with `invoke_key` before anything else is made of
-// it. The Invocation has its origin set; web view label and responder are the
+// Everything up to authorization, in this order, and nothing parsed before
+// the last step:
+//  1. a message for a web view that is gone is ignored;
+//  2. `sender_origin` is the serialised origin of the document that posted
+//     the message, not its URL (a sandboxed document keeps the URL it was
+//     served from but has an opaque origin); one that does not parse
+//     ("null" among them) is ignored, as it cannot be classified;
+//  3. a message longer than `limit` bytes is refused through its failure
+//     callback when the first bytes name it (only they are read), and
+//     reported on the console;
+//  4. a message from an origin that `gate` admits nowhere in web view
+//     `webview_label` has only its top-level members scanned, without
+//     building any value: a wrong invoke key drops it, and otherwise it is
+//     refused as the access layer refuses such a call;
+//  5. the message is parsed. One that cannot be read gives a console error
+//     script; when its callback identifiers can still be read, the script
+//     also refuses the call with the reader's message, as the scheme does
+//     with its status 500. The invoke key the message carries (or the relay
+//     vouches for) is then compared with `invoke_key`.
+// The Invocation has its origin set; web view label and responder are the
 // caller's.
 FallbackOutcome handle_fallback_message(std::string_view text, std::string_view sender_origin,
                                         WebViewState state, std::string_view invoke_key,
-                                        std::string_view relay_key = {});
+                                        std::string_view relay_key = {},
+                                        const AccessGate& gate = {},
+                                        std::string_view webview_label = {},
+                                        std::size_t limit = kFallbackMessageLimit);
 
 }  // namespace vireo::bridge

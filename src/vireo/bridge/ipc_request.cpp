@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vireo/brand.hpp"
+#include "vireo/bridge/json_reader.hpp"
 #include "vireo/bridge/media_type.hpp"
 #include "vireo/bridge/text.hpp"
 #include "vireo/url/url.hpp"
@@ -200,7 +201,8 @@ HttpAnswer answer_for(Response response) {
 }
 
 IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::string_view invoke_key,
-                              std::size_t body_limit) {
+                              std::size_t body_limit, const AccessGate& gate,
+                              std::string_view webview_label) {
     if (auto early = answer_before_parse(request.method, state)) return std::move(*early);
     MediaType content_type;
     auto invocation = parse_head(request, content_type);
@@ -208,6 +210,13 @@ IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::stri
     // Before the body is read: a caller without the key costs no more than
     // its headers.
     if (!invoke_key_matches(invoke_key, invocation->invoke_key)) return IpcDropped{};
+    // A page whose origin may not make this call is refused by what its
+    // headers say: its body is neither read nor parsed.
+    if (gate.refusal) {
+        if (auto refusal = gate.refusal(invocation->command, invocation->origin, webview_label)) {
+            return answer_for(Response::error_message(*refusal));
+        }
+    }
 
     Bytes body = std::move(request.body);
     if (request.read_body) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vireo/base/result.hpp"
+#include "vireo/bridge/access_gate.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/invoke_key.hpp"
 
@@ -59,13 +60,16 @@ struct IpcDropped {};
 
 // Everything up to authorization: an answer to send now, a request to drop,
 // or an Invocation to authorize and dispatch. The headers are read first,
-// then the invoke key is compared with `invoke_key`, and only a request that
-// carries the right one has its body read (up to `body_limit` bytes; a larger
-// one is answered 413) and parsed. A request with a wrong key and a body that
-// would not parse is therefore dropped, not answered with the parse failure.
+// then the invoke key is compared with `invoke_key`, then `gate` judges the
+// call's command and origin for web view `webview_label` (a refusal is
+// answered as the access layer answers it), and only a request that passes
+// both has its body read (up to `body_limit` bytes; a larger one is answered
+// 413) and parsed. A request with a wrong key, or one its origin may not
+// make, is therefore never answered with a failure of its body.
 using IpcOutcome = std::variant<HttpAnswer, Invocation, IpcDropped>;
 IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::string_view invoke_key,
-                              std::size_t body_limit = kIpcBodyLimit);
+                              std::size_t body_limit = kIpcBodyLimit, const AccessGate& gate = {},
+                              std::string_view webview_label = {});
 
 // A responder that turns the response into its answer and hands it to
 // `send` (from whichever thread responds).

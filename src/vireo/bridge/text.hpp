@@ -1,14 +1,11 @@
 #pragma once
-// Small text rules shared by the transports and the channel code.
+// Small text rules shared by the transports and the channel code: ASCII,
+// numbers, percent-encoding, UTF-8 and HTTP fields.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
-
-#include "vireo/base/result.hpp"
 
 namespace vireo::bridge::text {
 
@@ -34,25 +31,5 @@ bool is_http_header_name(std::string_view name);
 // An HTTP field value: no control byte except tab (bytes from 128 on are
 // allowed as opaque data).
 bool is_http_header_value(std::string_view value);
-
-// The message of a JSON parse failure, without the library's bracketed
-// exception id.
-std::string json_reader_message(const char* what);
-
-// Arrays and objects may nest this deep in a page's JSON; deeper text is
-// refused before it is parsed, so that no later copy or dump of the value
-// can run out of stack.
-inline constexpr std::size_t kJsonDepthLimit = 128;
-
-// Whether `text` is exactly one JSON text, so that a script can embed it as a
-// literal. The answer is nlohmann::json::accept's, except that a NUL byte
-// anywhere makes the text invalid (the reader takes NUL for the end of its
-// input and accepts "1\0garbage"). Fast enough for every channel message: a
-// SIMD validator decides, and only a number it cannot represent is left to
-// the reader.
-bool is_json_text(std::string_view text);
-
-// Parses JSON text from the page; the error is the reader's message.
-Result<nlohmann::json> parse_json(std::string_view text);
 
 }  // namespace vireo::bridge::text

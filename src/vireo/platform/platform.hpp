@@ -78,9 +78,10 @@ struct WebViewEvents {
     // Files dragged over the view. Drags that carry no files stay with the
     // page (its own drag and drop).
     std::function<void(const FileDrag&)> file_drag;
-    // Whether the page at `origin_url` may capture audio or video; asked
-    // without a prompt. Empty: every request is denied.
-    std::function<bool(const std::string& origin_url)> allow_media;
+    // Whether the page at `page_url` (the URL of the last committed load)
+    // may capture audio or video; asked without a prompt. Empty: every
+    // request is denied.
+    std::function<bool(const std::string& page_url)> allow_media;
 };
 
 struct WebViewOptions {

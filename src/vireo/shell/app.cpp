@@ -56,7 +56,8 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
               return found == groups_.end() ? nullptr : &found->second;
           },
           .router = [this](bridge::Invocation& call) { return handler_(*this, call); },
-      } {
+      },
+      gate_(access::access_gate(dispatch_env_)) {
     // A request whose web view is gone is answered as the transport answers
     // any request for a web view that is gone.
     platform_->on_unclaimed_request(
@@ -222,10 +223,16 @@ void App::on_file_drag(const std::string& label, const platform::FileDrag& drag)
 
 // Only the application's own pages get the microphone or the camera; a page
 // of another origin that the window navigated to does not.
-bool App::media_allowed(const std::string& origin_url) const {
-    const auto origin = url::parse(origin_url);
-    if (!origin) return false;
-    return access::classify_origin(*origin, base_url_).is_local();
+bool App::media_allowed(const std::string& page_url) const {
+    const auto page = url::parse(page_url);
+    if (!page) return false;
+    // A URL without a tuple origin is judged as it is: only the
+    // application's own scheme is local then, and a data:, about:, file: or
+    // opaque blob: document never is. One with a tuple origin is judged by
+    // it, so that a blob: document the product's page made is the product's.
+    if (!page->has_tuple_origin()) return access::classify_origin(*page, base_url_).is_local();
+    const auto origin = url::parse(page->origin());
+    return origin && access::classify_origin(*origin, base_url_).is_local();
 }
 
 void App::emit_shell(const bridge::ShellEmit& emit) {

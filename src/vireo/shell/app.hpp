@@ -162,8 +162,9 @@ private:
     void on_window_destroyed(const std::string& label);
     platform::WindowEvents window_events(const std::string& label);
     void on_file_drag(const std::string& label, const platform::FileDrag& drag);
-    // Whether a page of `origin_url` may capture audio or video.
-    bool media_allowed(const std::string& origin_url) const;
+    // Whether the page at `page_url` may capture audio or video: only when
+    // the origin of that URL is local.
+    bool media_allowed(const std::string& page_url) const;
     // Shell events are emitted on the main thread; a failed delivery has no
     // one to answer.
     void emit_shell(const bridge::ShellEmit& emit);
@@ -195,6 +196,8 @@ private:
     std::unique_ptr<MenuHost> menus_;
     // What every call's authorization and dispatch reads, built once.
     access::DispatchEnvironment dispatch_env_;
+    // The access checks both transports make before a call's body is read.
+    bridge::AccessGate gate_;
     int status_ = 0;
 };
 

@@ -31,7 +31,8 @@ void App::register_group(std::string name, access::GroupHandler handler) {
 void App::on_ipc_request(const std::string& label, bridge::HttpRequest request,
                          bridge::HttpResponder respond) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome = bridge::handle_ipc_request(std::move(request), state, invoke_key_);
+    auto outcome = bridge::handle_ipc_request(std::move(request), state, invoke_key_,
+                                              bridge::kIpcBodyLimit, gate_, label);
     if (auto* answer = std::get_if<bridge::HttpAnswer>(&outcome)) {
         respond(std::move(*answer));
         return;
@@ -50,8 +51,8 @@ void App::on_ipc_request(const std::string& label, bridge::HttpRequest request,
 void App::on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
                          std::string relay_key) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    auto outcome =
-        bridge::handle_fallback_message(text, sender_origin, state, invoke_key_, relay_key);
+    auto outcome = bridge::handle_fallback_message(text, sender_origin, state, invoke_key_,
+                                                   relay_key, gate_, label);
     if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
         static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
         return;
@@ -74,6 +75,11 @@ void App::on_app_request(const std::string& label, bridge::HttpRequest request,
     std::string origin;
     if (WindowEntry* entry = find(label)) {
         if (auto page = url::parse(entry->webview->url())) origin = page->origin();
+    }
+    // Assets are only read: the body of any other request stays unread.
+    if (auto refused = refuse_method(request.method, origin)) {
+        respond(std::move(*refused));
+        return;
     }
     respond(serve_asset(context_.assets, context_.config.app.security, request.uri, origin));
 }

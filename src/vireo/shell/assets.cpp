@@ -95,6 +95,20 @@ bridge::HttpAnswer serve_asset(const config::Assets& assets,
     return response;
 }
 
+std::optional<bridge::HttpAnswer> refuse_method(std::string_view method,
+                                                const std::string& page_origin) {
+    if (method == "GET" || method == "HEAD") return std::nullopt;
+    constexpr std::string_view kText = "Method Not Allowed";
+    bridge::HttpAnswer answer;
+    answer.status = 405;
+    answer.headers = {{"Content-Type", "text/plain"},
+                      {"Allow", "GET, HEAD"},
+                      {"Access-Control-Allow-Origin", page_origin},
+                      {"Access-Control-Expose-Headers", "Allow"}};
+    answer.body.assign(kText.begin(), kText.end());
+    return answer;
+}
+
 bridge::HttpAnswer unclaimed_asset_answer() {
     constexpr std::string_view kText = "failed to acquire webview reference";
     bridge::HttpAnswer answer;

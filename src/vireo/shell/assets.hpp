@@ -1,7 +1,9 @@
 #pragma once
 // The application scheme, which serves the embedded asset bundle.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "vireo/bridge/http.hpp"
 #include "vireo/config/context.hpp"
@@ -16,6 +18,12 @@ namespace vireo::shell {
 bridge::HttpAnswer serve_asset(const config::Assets& assets,
                                const config::SecuritySettings& security, const std::string& uri,
                                const std::string& page_origin);
+
+// Status 405 "Method Not Allowed", with the methods served in its Allow
+// header, for a request that is neither GET nor HEAD; nothing for those two.
+// Like a missing asset's failure, the page's origin may read it.
+std::optional<bridge::HttpAnswer> refuse_method(std::string_view method,
+                                                const std::string& page_origin);
 
 // The answer to an application-scheme request whose web view is gone.
 bridge::HttpAnswer unclaimed_asset_answer();

@@ -207,6 +207,62 @@ TEST_F(Dispatch, ChannelFetchIsNeverRefusedByTheAccessTables) {
               bridge::Json("Command " + fetch + "|more not allowed by ACL").dump());
 }
 
+// What a transport decides from a call's headers, before its body, is the
+// access decision dispatch makes afterwards, with the same text: every key,
+// page and web view of the table below gets the same refusal (or none) from
+// both, except the channel data fetch, which the headers refuse only for a
+// page whose origin nothing admits in that web view.
+TEST_F(Dispatch, TheDecisionBeforeTheBodyIsTheOneDispatchMakes) {
+    const std::string fetch(brand::kChannelFetchCommand);
+    const std::vector<std::string> keys = {"plugin:window|set_size",
+                                           "plugin:window|close",
+                                           "plugin:webview|get_all_webviews",
+                                           "plugin:log|log",
+                                           "resize_window",
+                                           "no_such_command",
+                                           "plugin:tray|new",
+                                           fetch,
+                                           fetch + "|more"};
+    const std::vector<std::string_view> origins = {kProductPage, kOtherPage, "http://murmurlet.app",
+                                                   "vireo://localhost"};
+    const std::vector<std::string> webviews = {"main", "side", "gone"};
+    const auto env = environment();
+    int refusals = 0;
+    for (const auto& key : keys) {
+        for (const auto origin : origins) {
+            for (const auto& webview : webviews) {
+                SCOPED_TRACE(key + " from " + std::string(origin) + " in " + webview);
+                responses.clear();
+                const auto before = refusal_before_body(key, must_parse(origin), webview, env);
+                const bool admitted = origin_admitted(must_parse(origin), webview, env);
+                if (key == fetch) {
+                    EXPECT_EQ(before.has_value(), !admitted);
+                    continue;
+                }
+                const DispatchOutcome outcome = dispatch(invocation(key, origin, webview));
+                ASSERT_EQ(responses.size(), 1u);
+                if (outcome == DispatchOutcome::not_allowed) {
+                    ++refusals;
+                    ASSERT_TRUE(before.has_value());
+                    EXPECT_EQ(bridge::Json(*before).dump(), responses[0].json);
+                    EXPECT_EQ(*before, "Command " + key + " not allowed by ACL");
+                } else {
+                    EXPECT_FALSE(before.has_value()) << *before;
+                    EXPECT_TRUE(admitted);
+                }
+            }
+        }
+    }
+    EXPECT_GT(refusals, 0);
+    // The product's pages are admitted wherever they are; another origin,
+    // with no remote entry in the application's tables, nowhere.
+    EXPECT_TRUE(origin_admitted(must_parse(kProductPage), "side", env));
+    EXPECT_FALSE(origin_admitted(must_parse(kOtherPage), "main", env));
+    EXPECT_EQ(refusal_before_body(fetch, must_parse(kOtherPage), "main", env),
+              "Command " + fetch + " not allowed by ACL");
+    EXPECT_EQ(refusal_before_body(fetch, must_parse(kProductPage), "gone", env), std::nullopt);
+}
+
 TEST_F(Dispatch, ChannelFetchWithoutItsGroupIsAGroupNotFound) {
     groups.erase(std::string(brand::kChannelGroup));
     EXPECT_EQ(dispatch(invocation(std::string(brand::kChannelFetchCommand))),

@@ -206,6 +206,103 @@ TEST(FallbackMessage, AWrongInvokeKeyIsDroppedUnanswered) {
     }
 }
 
+// A message over the limit is refused by its first bytes only: the rest
+// would not even parse here, and the answer is still the size refusal, sent
+// to the failure callback when the head names one. Under the limit the same
+// text is parsed.
+TEST(FallbackMessage, AMessageOverTheLimitIsRefusedUnparsed) {
+    const std::string head = R"({"cmd":"x","callback":5,"error":6,"payload":[)";
+    const std::string unreadable = head + std::string(200, '[');
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string script;
+    } cases[] = {
+        {unreadable, 100,
+         R"(console.error("message is larger than 100 bytes");)"
+         R"(window.__VIREO_INTERNALS__.runCallback(6, "message is larger than 100 bytes"))"},
+        // No callbacks in the first 64 KiB: only the console hears of it.
+        {R"({"payload":")" + std::string(70000, 'a') + R"(","cmd":"x","callback":5,"error":6})",
+         100, R"(console.error("message is larger than 100 bytes"))"},
+        {"[" + std::string(200, '1') + "]", 100,
+         R"(console.error("message is larger than 100 bytes"))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        auto outcome = handle_fallback_message(c.text, "https://murmurlet.app", WebViewState::alive,
+                                               "key", "key", {}, "main", c.limit);
+        ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome));
+        EXPECT_EQ(std::get<FallbackScript>(outcome).script, c.script);
+    }
+    // At the limit it is parsed as any message.
+    const std::string fits = R"({"cmd":"x","callback":5,"error":6,"payload":null})";
+    EXPECT_TRUE(std::holds_alternative<Invocation>(
+        handle_fallback_message(fits, "https://murmurlet.app", WebViewState::alive, "key", "key",
+                                {}, "main", fits.size())));
+    EXPECT_GE(kFallbackMessageLimit, kIpcBodyLimit);
+}
+
+// A page of an origin the gate admits nowhere is refused by the members that
+// name its call, read without building its value: a payload nested deeper
+// than any parse takes still gets the access refusal, not a parse failure.
+// Its key is judged as for any message, wherever its own key field sits.
+TEST(FallbackMessage, AnOriginAdmittedNowhereIsRefusedBeforeItsMessageIsParsed) {
+    std::vector<std::string> admitted_asks;
+    AccessGate gate;
+    gate.admits_origin = [&](const url::Url& origin, std::string_view webview) {
+        admitted_asks.push_back(origin.origin() + " " + std::string(webview));
+        return origin.origin() == "https://murmurlet.app";
+    };
+    gate.refusal = [](std::string_view command, const url::Url&,
+                      std::string_view) -> std::optional<std::string> {
+        return "Command " + std::string(command) + " not allowed by ACL";
+    };
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const auto message = [&](const std::string& tail) {
+        return R"({"cmd":"tally","callback":3,"error":4,"payload":)" + deep + tail + "}";
+    };
+    const std::string refusal =
+        R"(window.__VIREO_INTERNALS__.runCallback(4, "Command tally not allowed by ACL"))";
+    const struct {
+        std::string text;
+        std::string relay_key;
+        const char* outcome;  // "refused", "dropped" or "ignored"
+    } cases[] = {
+        {message(""), "key", "refused"},
+        {message(R"(,"__VIREO_INVOKE_KEY__":"key")"), "", "refused"},
+        {message(R"(,"__VIREO_INVOKE_KEY__":"wrong")"), "key", "dropped"},
+        {message(R"(,"__VIREO_INVOKE_KEY__":7)"), "key", "dropped"},
+        {message(""), "", "ignored"},
+        {R"({"cmd":"tally","payload":)" + deep + "}", "key", "ignored"},
+        {R"({"cmd":"tally","callback":3,"error":4,"payload":)" + deep, "key", "refused"},
+        {"[1,2]", "key", "ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() > 40 ? c.text.size() - 40 : 0));
+        admitted_asks.clear();
+        auto outcome =
+            handle_fallback_message(c.text, "https://elsewhere.example", WebViewState::alive, "key",
+                                    c.relay_key, gate, "main");
+        EXPECT_EQ(admitted_asks, std::vector<std::string>{"https://elsewhere.example main"});
+        const std::string expected = c.outcome;
+        if (expected == "refused") {
+            ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome));
+            EXPECT_EQ(std::get<FallbackScript>(outcome).script, refusal);
+        } else if (expected == "dropped") {
+            EXPECT_TRUE(std::holds_alternative<FallbackDropped>(outcome));
+        } else {
+            EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(outcome));
+        }
+    }
+
+    // The product's page passes the gate and is parsed: the same deep
+    // payload is a parse failure there.
+    auto parsed = handle_fallback_message(message(""), "https://murmurlet.app", WebViewState::alive,
+                                          "key", "key", gate, "main");
+    ASSERT_TRUE(std::holds_alternative<FallbackScript>(parsed));
+    EXPECT_NE(std::get<FallbackScript>(parsed).script.find("JSON error"), std::string::npos);
+}
+
 TEST(FallbackResponder, AnswersThroughCallbackScripts) {
     std::vector<std::pair<std::string, std::string>> evaluated;
     auto evaluate = [&](std::string_view label, std::string_view origin, std::string script,

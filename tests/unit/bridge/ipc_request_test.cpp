@@ -410,6 +410,74 @@ TEST(IpcBody, TheKeyIsComparedBeforeTheBodyIsRead) {
     }
 }
 
+// The access gate judges the command and the origin from the headers alone:
+// a call it refuses is answered as the access layer answers it, and its body
+// is never read (a reader that would fail, or a body that would not parse,
+// makes no difference). The key is still compared first.
+TEST(IpcBody, ACallTheGateRefusesIsAnsweredWithoutAReadOfItsBody) {
+    std::vector<std::string> asked;
+    AccessGate gate;
+    gate.refusal = [&asked](std::string_view command, const url::Url& origin,
+                            std::string_view webview) -> std::optional<std::string> {
+        asked.push_back(std::string(command) + " " + origin.origin() + " " + std::string(webview));
+        if (origin.origin() == "https://murmurlet.app") return std::nullopt;
+        return "Command " + std::string(command) + " not allowed by ACL";
+    };
+    const struct {
+        std::string origin;
+        std::string key;
+        std::string body;
+        int fail_at;  // the reader's first failing read; -1: none
+        const char* outcome;
+    } cases[] = {
+        {"https://elsewhere.example", "the-invoke-key", R"({"a":1})", -1, "refused"},
+        {"https://elsewhere.example", "the-invoke-key", "{", -1, "refused"},
+        {"https://elsewhere.example", "the-invoke-key", std::string(5000, 'x'), 0, "refused"},
+        {"https://elsewhere.example", "another-key", R"({"a":1})", -1, "dropped"},
+        {"https://murmurlet.app", "the-invoke-key", R"({"a":1})", -1, "invocation"},
+        {"https://murmurlet.app", "the-invoke-key", R"({"a":1})", 0, "unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin + " " + c.key + " " + c.body.substr(0, 10));
+        asked.clear();
+        HttpRequest request = valid_request();
+        set_header(request, "Origin", c.origin);
+        request.body.clear();
+        PiecewiseBody source;
+        source.data.assign(c.body.begin(), c.body.end());
+        source.fail_at = c.fail_at;
+        request.read_body = source.reader();
+        auto outcome =
+            handle_ipc_request(std::move(request), WebViewState::alive, c.key, 100, gate, "main");
+        const std::string expected = c.outcome;
+        if (expected == "dropped") {
+            EXPECT_TRUE(std::holds_alternative<IpcDropped>(outcome));
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(source.reads, 0);
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], "plugin:window|set_size " + c.origin + " main");
+        if (expected == "invocation") {
+            ASSERT_TRUE(std::holds_alternative<Invocation>(outcome));
+            EXPECT_GT(source.reads, 0);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<HttpAnswer>(outcome));
+        const auto& answer = std::get<HttpAnswer>(outcome);
+        if (expected == "unreadable") {
+            EXPECT_EQ(answer.status, 500);
+            EXPECT_EQ(answer.body_text(), "failed to read the request body");
+            continue;
+        }
+        EXPECT_EQ(source.reads, 0);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body_text(), R"("Command plugin:window|set_size not allowed by ACL")");
+        EXPECT_EQ(answer.headers,
+                  cors({{"Content-Type", "application/json"}, {"Vireo-Response", "error"}}));
+    }
+}
+
 // Header faults still come first: a request without its key header, or
 // with a bad callback header, is answered whatever key the run has.
 TEST(IpcBody, HeaderFaultsAreAnsweredBeforeTheKeyIsCompared) {

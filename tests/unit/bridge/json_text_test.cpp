@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vireo/bridge/text.hpp"
+#include "vireo/bridge/json_reader.hpp"
 
 namespace vireo::bridge::text {
 namespace {

@@ -328,5 +328,120 @@ TEST(App, FallbackAnswersAreBoundToTheOriginThatAsked) {
     }
 }
 
+// The application's own way in: its access decision comes before any body.
+// A page of another origin gets the access refusal for an ipc call and for a
+// fallback message, and any method but GET and HEAD on the application
+// scheme gets 405; none of them has a byte of its body read (the reader
+// counts) or its message parsed (the payload nests deeper than any parse
+// takes).
+TEST(App, RequestsThatWillBeRefusedHaveNoBodyRead) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    auto* webview = h.platform->webviews().front();
+    int reads = 0;
+    const auto counting = [&reads](std::uint8_t*, std::size_t) -> Result<std::size_t> {
+        ++reads;
+        return std::size_t{0};
+    };
+
+    const struct {
+        const char* origin;
+        const char* command;
+        int status;
+        std::string body;
+    } calls[] = {
+        {"https://elsewhere.example", "resize_window", 200,
+         R"("Command resize_window not allowed by ACL")"},
+        {"https://elsewhere.example", "plugin:__VIREO_CHANNEL__|fetch", 200,
+         R"("Command plugin:__VIREO_CHANNEL__|fetch not allowed by ACL")"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.command);
+        bridge::HttpRequest request;
+        request.method = "POST";
+        request.path = std::string("/") + c.command;
+        request.headers.add("Content-Type", "application/json");
+        request.headers.add("Vireo-Invoke-Key", "k");
+        request.headers.add("Origin", c.origin);
+        request.headers.add("Vireo-Callback", "1");
+        request.headers.add("Vireo-Error", "2");
+        request.read_body = counting;
+        std::optional<bridge::HttpAnswer> answer;
+        h.app->on_ipc_request("main", std::move(request),
+                              [&answer](bridge::HttpAnswer given) { answer = std::move(given); });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->body_text(), c.body);
+    }
+    EXPECT_EQ(reads, 0);
+
+    const std::size_t before = webview->evaluated().size();
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    h.app->on_ipc_message(
+        "main", R"({"cmd":"resize_window","callback":7,"error":8,"payload":)" + deep + "}",
+        "https://elsewhere.example", "k");
+    h.platform->run_pending();
+    ASSERT_EQ(webview->evaluated().size(), before + 1);
+    EXPECT_EQ(
+        webview->evaluated().back(),
+        R"(window.__VIREO_INTERNALS__.runCallback(8, "Command resize_window not allowed by ACL"))");
+
+    for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "GET", "HEAD"}) {
+        SCOPED_TRACE(method);
+        bridge::HttpRequest request;
+        request.method = method;
+        request.uri = "vireo://localhost/index.html";
+        request.path = "/index.html";
+        request.read_body = counting;
+        std::optional<bridge::HttpAnswer> answer;
+        h.app->on_app_request("main", std::move(request),
+                              [&answer](bridge::HttpAnswer given) { answer = std::move(given); });
+        ASSERT_TRUE(answer);
+        const bool served = std::string_view(method) == "GET" || std::string_view(method) == "HEAD";
+        if (served) {
+            // No asset in this context: the asset failure, not the method's.
+            EXPECT_EQ(answer->status, 500);
+            EXPECT_EQ(answer->header("Allow"), nullptr);
+        } else {
+            EXPECT_EQ(answer->status, 405);
+            EXPECT_EQ(answer->body_text(), "Method Not Allowed");
+            ASSERT_NE(answer->header("Allow"), nullptr);
+            EXPECT_EQ(*answer->header("Allow"), "GET, HEAD");
+            ASSERT_NE(answer->header("Access-Control-Allow-Origin"), nullptr);
+            EXPECT_EQ(*answer->header("Access-Control-Allow-Origin"), "http://localhost:3000");
+        }
+    }
+    EXPECT_EQ(reads, 0);
+}
+
+// Capture is decided on the origin of the page's URL: the development
+// server's pages (and documents they made, such as their blob: URLs) and the
+// application's own scheme are local; another origin, and an opaque one
+// whatever its text, are not.
+TEST(App, MediaCaptureOnlyForAPageOfALocalOrigin) {
+    Harness h;
+    static_cast<void>(h.app->run([](App&) { return Result<void>(); }));
+    const auto& allow = h.platform->webviews().front()->events().allow_media;
+    ASSERT_TRUE(allow);
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"http://localhost:3000/capsule", true},
+        {"http://localhost:3000/other?x#y", true},
+        {"blob:http://localhost:3000/3f1c", true},
+        {"vireo://localhost/index.html", true},
+        {"http://localhost:3001/capsule", false},
+        {"http://127.0.0.1:3000/capsule", false},
+        {"https://elsewhere.example/", false},
+        {"data:text/html,<p>localhost:3000</p>", false},
+        {"about:blank", false},
+        {"blob:null/3f1c", false},
+        {"file:///capsule", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allow(c.url), c.allowed) << c.url;
+}
+
 }  // namespace
 }  // namespace vireo::shell

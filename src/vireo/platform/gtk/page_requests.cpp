@@ -21,9 +21,11 @@ gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gp
                             WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))) ||
                        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
     if (media) {
+        // The document that asks is the one last committed: the view's own
+        // URI already names a load that has only started, and a page of
+        // another origin still shown would be judged by that address.
         const GtkWebViewImpl* self = GtkWebViewImpl::of(view);
-        const char* uri = webkit_web_view_get_uri(view);
-        allow = self && uri && self->events().allow_media && self->events().allow_media(uri);
+        allow = self && self->events().allow_media && self->events().allow_media(self->url());
     }
     if (allow) {
         webkit_permission_request_allow(request);
