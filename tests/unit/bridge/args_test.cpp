@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vireo/bridge/text.hpp"
+#include "vireo/bridge/json_reader.hpp"
 
 #include <cstdint>
 #include <limits>
