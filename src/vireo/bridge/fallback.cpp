@@ -127,16 +127,16 @@ std::string json_error_script(std::string_view reader_message) {
 }
 
 std::string fallback_answer_script(const Response& response, std::uint32_t callback,
-                                   std::uint32_t error) {
+                                   std::uint32_t error, std::string_view origin) {
     switch (response.kind) {
         case Response::Kind::ok_json:
-            return callback_script(callback, response.json);
+            return callback_script(callback, response.json, origin);
         case Response::Kind::ok_bytes:
-            return callback_script(callback, Json(response.bytes).dump());
+            return callback_script(callback, Json(response.bytes).dump(), origin);
         case Response::Kind::error:
             break;
     }
-    return callback_script(error, response.json);
+    return callback_script(error, response.json, origin);
 }
 
 Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label,
@@ -144,7 +144,7 @@ Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string web
     return Responder([evaluate = std::move(evaluate), label = std::move(webview_label),
                       origin = std::move(origin), callback, error](Response response) {
         // The page has no one to tell if this fails: its web view is gone.
-        (void)evaluate(label, origin, fallback_answer_script(response, callback, error),
+        (void)evaluate(label, origin, fallback_answer_script(response, callback, error, origin),
                        ScriptDelivery::joined);
     });
 }
@@ -159,8 +159,11 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
         std::string script = json_error_script(reason);
         if (auto error = refusable(text)) {
             script += ";";
+            // Meant for the document that posted it, and named by the origin
+            // that document reported (an opaque one matches no document).
             script += callback_script(
-                *error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
+                *error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace),
+                sender_origin);
         }
         return FallbackScript{std::move(script)};
     }

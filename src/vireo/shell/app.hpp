@@ -160,6 +160,9 @@ private:
     Result<void> create_windows();
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);
+    // Another document now shows in the web view: what the one before made
+    // (listeners, resources, menu channels, parked channel data) goes.
+    void on_document_committed(const std::string& label);
     platform::WindowEvents window_events(const std::string& label);
     void on_file_drag(const std::string& label, const platform::FileDrag& drag);
     // Whether a page of `origin_url` may capture audio or video.

@@ -389,12 +389,12 @@ TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
     std::vector<std::string> sent(h.evaluated().begin() + static_cast<std::ptrdiff_t>(before),
                                   h.evaluated().end());
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], bridge::channel_message_script(77, R"("hello")", 0));
+    EXPECT_EQ(sent[0], bridge::channel_message_script(77, R"("hello")", 0, h.origin));
 
     // A check item toggles and reports.
     ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "wrap", &h.window()));
     h.platform->run_pending();
-    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(78, R"("wrap")", 0));
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(78, R"("wrap")", 0, h.origin));
     const Json wrap = h.ok("get", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu","id":"wrap"})");
     EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + wrap[0].dump() + "}"), success("true"));
 }
@@ -537,7 +537,7 @@ TEST(MenuCommands, AWindowMenuBarChangesInPlaceAndItsItemsKeepReporting) {
     // The item added later reaches its channel through the bar's own reporting.
     ASSERT_TRUE(h.platform->activate(*installed, "more", &h.window()));
     h.platform->run_pending();
-    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(42, R"("more")", 0));
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(42, R"("more")", 0, h.origin));
 }
 
 TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
@@ -554,7 +554,7 @@ TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
     // the open context menu are both told, in place.
     ASSERT_TRUE(h.platform->activate(*h.platform->window_menu(h.window()), "wrap", &h.window()));
     h.platform->run_pending();
-    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(9, R"("wrap")", 0));
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(9, R"("wrap")", 0, h.origin));
     EXPECT_EQ(h.platform->window_menu_updates(), 1);
     EXPECT_TRUE(h.platform->window_menu(h.window())->tree.items.at(0).checked);
     EXPECT_EQ(h.platform->popups().back().updates, 1);

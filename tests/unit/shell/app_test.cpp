@@ -321,7 +321,8 @@ TEST(App, FallbackAnswersAreBoundToTheOriginThatAsked) {
             webview->evaluated().begin() + static_cast<long>(before), webview->evaluated().end());
         if (same_origin) {
             EXPECT_EQ(evaluated,
-                      std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null)"});
+                      std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null, "
+                                               "\"http://localhost:3000\")"});
         } else {
             EXPECT_TRUE(evaluated.empty());
         }
