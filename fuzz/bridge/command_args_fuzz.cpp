@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto payload_member = payload.is_object() ? payload.find("payload") : payload.end();
         const EventPayload carried =
             payload_member != payload.end() ? EventPayload(*payload_member) : EventPayload();
-        const std::string emitted = emit_script(*event, carried, ids);
+        const std::string emitted = emit_script(*event, carried, ids, "https://murmurlet.app");
         // A raw line terminator in a script literal is a syntax error.
         if (emitted.find('\n') != std::string::npos ||
             emitted.find("\xE2\x80\xA8") != std::string::npos ||

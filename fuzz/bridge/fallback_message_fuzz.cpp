@@ -34,9 +34,11 @@ std::size_t json_string_length(std::string_view text) {
     return 0;
 }
 
+constexpr std::string_view kSender = "https://murmurlet.app";
+
 // `rest` is the script that refuses a call with `reason`, for some error id.
 void check_refusal(std::string_view rest, const std::string& reason) {
-    static const std::string probe = callback_script(4242424242u, "null");
+    static const std::string probe = callback_script(4242424242u, "null", kSender);
     static const std::string prefix = probe.substr(0, probe.find("4242424242"));
     check(rest.substr(0, prefix.size()) == prefix);
     std::string_view digits = rest.substr(prefix.size());
@@ -45,7 +47,7 @@ void check_refusal(std::string_view rest, const std::string& reason) {
     const unsigned long long id = std::stoull(std::string(digits));
     check(id <= 0xffffffffull);
     const std::string message = Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace);
-    check(rest == callback_script(static_cast<std::uint32_t>(id), message));
+    check(rest == callback_script(static_cast<std::uint32_t>(id), message, kSender));
 }
 
 }  // namespace
@@ -54,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data), size);
     // Messages that carry the key "key" get as far as an Invocation; any
     // other key is dropped.
-    auto outcome =
-        handle_fallback_message(input, "https://murmurlet.app/capsule", WebViewState::alive, "key");
+    auto outcome = handle_fallback_message(input, kSender, WebViewState::alive, "key");
 
     if (auto* script = std::get_if<FallbackScript>(&outcome)) {
         constexpr std::string_view open = "console.error(";
@@ -86,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The answers of this transport are scripts built from JSON.
     (void)fallback_answer_script(Response::ok(std::get<Json>(invocation.body)), invocation.callback,
-                                 invocation.error);
+                                 invocation.error, kSender);
     return 0;
 }

@@ -86,7 +86,7 @@ function sendOnChannel(app, channel, json, index) {
   const data = app.nextData++;
   app.parked.set(data, json);
   app.eval(`window.${brand.kInternals}.fetchChannelMessage(` +
-    `${JSON.stringify({ channel, data, index })})`);
+    `${JSON.stringify({ channel, data, index, origin: app.page.window.origin })})`);
 }
 
 function emitToPage(app, event, payload, filter) {
@@ -98,7 +98,8 @@ function emitToPage(app, event, payload, filter) {
 // The emit script itself, for the listener ids given.
 function dispatchInPage(app, event, payload, ids) {
   app.eval(`(function () { const fn = window['${DISPATCH}']; ` +
-    `fn && fn({event: '${event}', payload: ${JSON.stringify(payload ?? null)}}, ${JSON.stringify(ids)}) })()`);
+    `fn && fn({event: '${event}', payload: ${JSON.stringify(payload ?? null)}}, ${JSON.stringify(ids)}, ` +
+    `${JSON.stringify(app.page.window.origin)}) })()`);
 }
 
 function builtins(app) {

@@ -3,28 +3,11 @@
 // with the bridge installed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { brand, createPage, plain } from './harness.mjs';
-
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const BUILD = process.env.VIREO_BUILD || path.join(ROOT, 'build/dev');
-const TOOL = path.join(BUILD, 'vireo-event-scripts');
+import { table } from './event_tool.mjs';
 
 const REGISTRY = '__internal_unstable_listeners_object_id__';
 const TIMEOUT = { timeout: 20_000 };
-
-// Runs the steps against one fresh listener table; one result per step.
-function table(steps) {
-  if (!existsSync(TOOL)) {
-    throw new Error(`${TOOL} is missing: build the vireo-event-scripts target first`);
-  }
-  const run = spawnSync(TOOL, { input: JSON.stringify(steps), encoding: 'utf8', timeout: 10_000 });
-  if (run.status !== 0) throw new Error(`vireo-event-scripts failed: ${run.stderr}`);
-  return JSON.parse(run.stdout);
-}
 
 // Evaluates the scripts of one step's result in the pages, by web view label.
 function evaluate(pages, result) {
@@ -226,7 +209,7 @@ test('after unlisten the id is no longer listed; the page drops its handler itse
   evaluate(pages, results[4]);
   assert.deepEqual(log.map((entry) => entry.name), ['second', 'other']);
   assert.equal(results[4].scripts.length, 2);
-  assert.match(results[4].scripts[0][1], /, \[1\]\) \}\)\(\)$/);
+  assert.match(results[4].scripts[0][1], /, \[1\], "https:\/\/murmurlet\.app"\) \}\)\(\)$/);
 
   // The page's own registry still holds listener 0 with its handler until
   // the page unregisters it.

@@ -22,10 +22,12 @@ function listen(page, event, listenerId, handlerId, target = { kind: 'Any' }) {
   })()`);
 }
 
-// What the application's emit script does.
+// What the application's emit script does, for listeners of the page's own
+// origin.
 function emit(page, event, payload, ids) {
   page.window.eval(`(function () { const fn = window['${DISPATCH}']; ` +
-    `fn && fn({event: '${event}', payload: ${JSON.stringify(payload)}}, ${JSON.stringify(ids)}) })()`);
+    `fn && fn({event: '${event}', payload: ${JSON.stringify(payload)}}, ${JSON.stringify(ids)}, ` +
+    `${JSON.stringify(page.window.origin)}) })()`);
 }
 
 // Registers a page handler the way the client library does and records what

@@ -130,6 +130,7 @@ export const plain = (value) => structuredClone(value);
 // fetch is recorded, and so is every text that reaches the native handler:
 // `posted` holds the messages, `senders` the URL the relay sent with each.
 // Console warnings and errors of the page are recorded too.
+// `url` is the document's address (about:blank gives it an opaque origin).
 // `scripts` replaces the installed list (entries of pageScripts().scripts);
 // the other options (see DEFAULT_OPTIONS) choose what the tool assembles.
 const REQUEST_INIT_MEMBERS = ['body', 'cache', 'credentials', 'duplex', 'headers', 'integrity', 'keepalive', 'method',
@@ -139,6 +140,7 @@ export function createPage({
   answer = () => ipcResponse(),
   scripts,
   html = '<!doctype html><html><head></head><body></body></html>',
+  url = PAGE_URL,
   beforeScripts,
   ...options
 } = {}) {
@@ -146,7 +148,7 @@ export function createPage({
   const page = { fetches: [], posted: [], senders: [], relayKeys: [], warnings: [], errors: [], answer };
   virtualConsole.on('warn', (...args) => page.warnings.push(args));
   virtualConsole.on('error', (...args) => page.errors.push(args));
-  const dom = new JSDOM(html, { runScripts: 'outside-only', url: PAGE_URL, virtualConsole });
+  const dom = new JSDOM(html, { runScripts: 'outside-only', url, virtualConsole });
   const { window } = dom;
   page.window = window;
 

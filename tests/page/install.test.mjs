@@ -43,6 +43,7 @@ test('bridge properties are read-only, hidden and permanent', async (t) => {
     ['window', I],
     ['window', brand.kEventPluginInternals],
     ['window', DISPATCH_FUNCTION],
+    ['window', '__internal_unstable_listeners_object_id__'],
     ['window', 'ipc'],
     ...['postMessage', 'metadata', brand.kPatternProperty, 'ipc', 'convertFileSrc',
       'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke',

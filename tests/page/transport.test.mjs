@@ -202,7 +202,7 @@ test('a parked channel message is fetched and handed to its channel with its ind
   const channel = page.internals.transformCallback((message) => got.push(message), false);
   // The script the application evaluates for such a message.
   page.window.eval(
-    `window.${brand.kInternals}.fetchChannelMessage({"channel":${channel},"data":3,"index":5})`,
+    `window.${brand.kInternals}.fetchChannelMessage({"channel":${channel},"data":3,"index":5,"origin":"https://murmurlet.app"})`,
   );
   await until(() => got.length === 1, 'the channel message');
   const [request] = page.fetches;
@@ -215,7 +215,7 @@ test('a parked channel message is fetched and handed to its channel with its ind
   // A refused fetch goes to the console; the channel hears nothing.
   page.answer = () => ipcResponse({ kind: 'error', contentType: 'text/plain', body: 'data not found' });
   page.window.eval(
-    `window.${brand.kInternals}.fetchChannelMessage({"channel":${channel},"data":4,"index":6})`,
+    `window.${brand.kInternals}.fetchChannelMessage({"channel":${channel},"data":4,"index":6,"origin":"https://murmurlet.app"})`,
   );
   await until(() => page.errors.length === 1, 'the console error');
   assert.deepEqual(page.errors[0], ['data not found']);

@@ -18,6 +18,9 @@ enum class ErrorKind {
     // An object the model refuses as it stands: a menu where an item must
     // be, a menu put inside itself.
     refused_object,
+    // A table of the web view is full: the call is refused as it stands,
+    // whatever its arguments.
+    over_limit,
 };
 
 struct Error {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "vireo/brand.hpp"
 
 namespace vireo::bridge {
@@ -89,6 +91,12 @@ void append_run_callback_open(std::string& out, std::uint32_t id) {
     out += ", ";
 }
 
+void append_origin_close(std::string& out, std::string_view origin) {
+    out += ", ";
+    out += origin_json(origin);
+    out += ')';
+}
+
 constexpr std::size_t kRunCallbackOverhead = 64;
 
 }  // namespace
@@ -105,23 +113,31 @@ std::string json_expression(std::string_view json) {
     return json_parse_expression(json);
 }
 
-std::string run_callback_script(std::uint32_t id, std::string_view argument) {
+std::string origin_json(std::string_view origin) {
+    // Serialised origins are ASCII; anything else is replaced rather than
+    // failing, and then matches no document.
+    return nlohmann::json(std::string(origin))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string run_callback_script(std::uint32_t id, std::string_view argument,
+                                std::string_view origin) {
     std::string out;
-    out.reserve(argument.size() + kRunCallbackOverhead);
+    out.reserve(argument.size() + origin.size() + kRunCallbackOverhead);
     append_run_callback_open(out, id);
     out += argument;
-    out += ')';
+    append_origin_close(out, origin);
     return out;
 }
 
-std::string callback_script(std::uint32_t id, std::string_view json) {
-    return detail::callback_script(id, json, kCallbackParseThreshold, kJsonParseCeiling);
+std::string callback_script(std::uint32_t id, std::string_view json, std::string_view origin) {
+    return detail::callback_script(id, json, origin, kCallbackParseThreshold, kJsonParseCeiling);
 }
 
 namespace detail {
 
-std::string callback_script(std::uint32_t id, std::string_view json, std::size_t parse_threshold,
-                            std::size_t parse_ceiling) {
+std::string callback_script(std::uint32_t id, std::string_view json, std::string_view origin,
+                            std::size_t parse_threshold, std::size_t parse_ceiling) {
     const bool long_object =
         json.size() > parse_threshold && (json.front() == '{' || json.front() == '[');
     if (long_object || literal_would_change(json)) {
@@ -129,14 +145,14 @@ std::string callback_script(std::uint32_t id, std::string_view json, std::size_t
         if (expression < parse_ceiling) {
             // Built in one piece: answers here can be megabytes.
             std::string out;
-            out.reserve(expression + kRunCallbackOverhead);
+            out.reserve(expression + origin.size() + kRunCallbackOverhead);
             append_run_callback_open(out, id);
             append_json_parse_expression(out, json);
-            out += ')';
+            append_origin_close(out, origin);
             return out;
         }
     }
-    return run_callback_script(id, json);
+    return run_callback_script(id, json, origin);
 }
 
 }  // namespace detail

@@ -26,20 +26,30 @@ std::string json_parse_expression(std::string_view json);
 // "__proto__" member would get a prototype instead of the member).
 std::string json_expression(std::string_view json);
 
-// `window.<internals>.runCallback(<id>, <argument>)`; `argument` must be a
-// JavaScript expression built from JSON.
-std::string run_callback_script(std::uint32_t id, std::string_view argument);
+// The JSON string of `origin` (as page_origin writes it): the last argument
+// of every page function that takes a delivery. The page drops a delivery
+// whose origin is not the one its document had when it started (a sandboxed
+// document served from the same address has the opaque origin, which no
+// delivery names), so a script that reaches another document than the one
+// it was judged for delivers nothing.
+std::string origin_json(std::string_view origin);
 
-// The callback script for the JSON text `json`: embedded as is, or through
-// JSON.parse when it is a long object or array, or when json_expression
-// would not take it as is.
-std::string callback_script(std::uint32_t id, std::string_view json);
+// `window.<internals>.runCallback(<id>, <argument>, <origin>)`; `argument`
+// must be a JavaScript expression built from JSON, `origin` is written as
+// origin_json does.
+std::string run_callback_script(std::uint32_t id, std::string_view argument,
+                                std::string_view origin);
+
+// The callback script for the JSON text `json`, for the page of `origin`:
+// embedded as is, or through JSON.parse when it is a long object or array,
+// or when json_expression would not take it as is.
+std::string callback_script(std::uint32_t id, std::string_view json, std::string_view origin);
 
 namespace detail {
 // callback_script with the two limits given, so that the ceiling can be
 // exercised without gigabyte strings.
-std::string callback_script(std::uint32_t id, std::string_view json, std::size_t parse_threshold,
-                            std::size_t parse_ceiling);
+std::string callback_script(std::uint32_t id, std::string_view json, std::string_view origin,
+                            std::size_t parse_threshold, std::size_t parse_ceiling);
 }  // namespace detail
 
 }  // namespace vireo::bridge

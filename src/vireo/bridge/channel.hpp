@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,26 +46,52 @@ struct ChannelReader {
     bool operator==(const ChannelReader&) const = default;
 };
 
+// How much one web view may have waiting: a page that reads its channels
+// keeps a handful; one that never fetches is refused past this.
+struct ParkedLimits {
+    std::size_t messages = 1024;
+    std::size_t bytes = std::size_t{64} << 20;
+};
+
+// The refusal of a message past the web view's limits.
+std::string too_much_parked_text(const ParkedLimits& limits);
+
 // Messages waiting for the page to fetch them. Shared by every web view;
 // the lock is held for one insertion or removal only.
 class ChannelDataQueue {
 public:
+    explicit ChannelDataQueue(ParkedLimits limits = {}) : limits_(limits) {}
+
     // Stores `data` for `reader` under a fresh identifier (from a counter
-    // that starts at 0 and wraps at 2^32) and returns the identifier.
-    std::uint32_t push(ChannelData data, ChannelReader reader);
+    // that starts at 0 and wraps at 2^32) and returns the identifier; fails
+    // (an over_limit error, nothing stored) when the reader's web view would
+    // have more waiting than its limits allow.
+    Result<std::uint32_t> push(ChannelData data, ChannelReader reader);
     // Removes and returns the entry, when `reader` is the one it was stored
     // for; another reader finds nothing and leaves it in place.
     std::optional<ChannelData> take(std::uint32_t id, const ChannelReader& reader);
+    // Drops every entry waiting for a page of the web view: another document
+    // has committed there, and none of its scripts knows them.
+    void drop_webview(std::string_view webview_label);
     std::size_t size() const;
 
 private:
-    std::atomic<std::uint32_t> next_id_{0};
-    mutable std::mutex mutex_;
     struct Entry {
         ChannelData data;
         ChannelReader reader;
     };
+    struct Held {
+        std::size_t messages = 0;
+        std::size_t bytes = 0;
+    };
+    void forget_locked(const Entry& entry);
+
+    ParkedLimits limits_;
+    std::atomic<std::uint32_t> next_id_{0};
+    mutable std::mutex mutex_;
     std::unordered_map<std::uint32_t, Entry> entries_;
+    // What each web view has waiting, by label.
+    std::map<std::string, Held, std::less<>> held_;
 };
 
 // What a channel needs of the shell. Its scripts are bound to the origin of
@@ -108,6 +135,11 @@ public:
     // Messages sent so far (failed sends included: each takes an index).
     std::uint32_t sent() const;
 
+    // The document that opened the channel is gone: nothing more goes to
+    // the page through any copy, the end message included, and every later
+    // send fails.
+    void abandon();
+
 private:
     Result<void> send_checked_json(std::string json);
     struct State;
@@ -133,11 +165,15 @@ Result<Channel> channel_argument(std::string_view command, const Invocation& inv
 Response fetch_channel_data(const Headers& headers, ChannelDataQueue& queue,
                             const ChannelReader& reader);
 
-// The scripts a channel evaluates (exposed for the tests and the shell).
-std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index);
-std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index);
-std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id, std::uint32_t index);
-std::string channel_end_script(std::uint32_t id, std::uint32_t count);
+// The scripts a channel evaluates (exposed for the tests and the shell), each
+// naming the origin of the page that opened the channel (see origin_json).
+std::string channel_message_script(std::uint32_t id, std::string_view json, std::uint32_t index,
+                                   std::string_view origin);
+std::string channel_bytes_script(std::uint32_t id, const Bytes& bytes, std::uint32_t index,
+                                 std::string_view origin);
+std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id, std::uint32_t index,
+                                 std::string_view origin);
+std::string channel_end_script(std::uint32_t id, std::uint32_t count, std::string_view origin);
 
 namespace args {
 // A channel inside a record: a string, read by parse_channel_id.

@@ -91,13 +91,13 @@ std::string listen_script(const EventName& event, std::uint32_t id, const EventT
 }
 
 std::string emit_script(const EventName& event, const EventPayload& payload,
-                        std::span<const std::uint32_t> ids) {
+                        std::span<const std::uint32_t> ids, std::string_view origin) {
     const std::string& json = payload.json();
     const bool through_parse =
         reads_better_through_parse(json) && parse_expression_size(json) < kJsonParseCeiling;
 
     std::string out;
-    out.reserve(json.size() + ids.size() * 11 + event.text().size() + 128);
+    out.reserve(json.size() + ids.size() * 11 + event.text().size() + origin.size() + 128);
     out += "(function () { const fn = window['";
     out += kEventDispatchGlobal;
     out += "']; fn && fn({event: '";
@@ -110,6 +110,8 @@ std::string emit_script(const EventName& event, const EventPayload& payload,
     }
     out += "}, ";
     append_ids(out, ids);
+    out += ", ";
+    out += origin_json(origin);
     out += ") })()";
     return out;
 }

@@ -33,12 +33,14 @@ std::string listen_script(const EventName& event, std::uint32_t id, const EventT
                           std::uint32_t handler);
 
 // Calls the page's dispatch function, if there is one, with
-// {event, payload} and the ids. The payload is embedded as its JSON text,
+// {event, payload}, the ids and the origin of the page the listeners came
+// from (see origin_json: the dispatch function drops an event meant for
+// another origin). The payload is embedded as its JSON text,
 // or through JSON.parse when that reads it differently or faster: an
 // object or array above the callback threshold, or any text holding
 // "__proto__" (which an object literal would take as the prototype rather
 // than as a member).
 std::string emit_script(const EventName& event, const EventPayload& payload,
-                        std::span<const std::uint32_t> ids);
+                        std::span<const std::uint32_t> ids, std::string_view origin);
 
 }  // namespace vireo::bridge

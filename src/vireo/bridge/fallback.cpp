@@ -188,9 +188,11 @@ Envelope read_envelope(std::string_view text) {
 // callback identifiers; the bridge writes them before the payload.
 constexpr std::size_t kHeadBytes = 64 * 1024;
 
-std::string refusal_script(std::uint32_t error, std::string_view reason) {
-    return callback_script(error,
-                           Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace));
+// The failure callback `error` called with `reason`, for the document of
+// `origin` only.
+std::string refusal_script(std::uint32_t error, std::string_view reason, std::string_view origin) {
+    return callback_script(error, Json(reason).dump(-1, ' ', false, Json::error_handler_t::replace),
+                           origin);
 }
 
 }  // namespace
@@ -243,16 +245,16 @@ std::string json_error_script(std::string_view reader_message) {
 }
 
 std::string fallback_answer_script(const Response& response, std::uint32_t callback,
-                                   std::uint32_t error) {
+                                   std::uint32_t error, std::string_view origin) {
     switch (response.kind) {
         case Response::Kind::ok_json:
-            return callback_script(callback, response.json);
+            return callback_script(callback, response.json, origin);
         case Response::Kind::ok_bytes:
-            return callback_script(callback, Json(response.bytes).dump());
+            return callback_script(callback, Json(response.bytes).dump(), origin);
         case Response::Kind::error:
             break;
     }
-    return callback_script(error, response.json);
+    return callback_script(error, response.json, origin);
 }
 
 Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string webview_label,
@@ -260,7 +262,7 @@ Responder make_fallback_responder(BoundScriptEvaluator evaluate, std::string web
     return Responder([evaluate = std::move(evaluate), label = std::move(webview_label),
                       origin = std::move(origin), callback, error](Response response) {
         // The page has no one to tell if this fails: its web view is gone.
-        (void)evaluate(label, origin, fallback_answer_script(response, callback, error),
+        (void)evaluate(label, origin, fallback_answer_script(response, callback, error, origin),
                        ScriptDelivery::joined);
     });
 }
@@ -277,7 +279,8 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
         const std::string reason = message_too_large_text(limit);
         const Envelope head = read_envelope(text.substr(0, kHeadBytes));
         std::string script = "console.error(" + Json(reason).dump() + ")";
-        if (head.callback && head.error) script += ";" + refusal_script(*head.error, reason);
+        if (head.callback && head.error)
+            script += ";" + refusal_script(*head.error, reason, sender_origin);
         return FallbackScript{std::move(script)};
     }
 
@@ -290,7 +293,7 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
         // Without a command and both callbacks there is no one to refuse.
         if (!envelope.command || !envelope.callback || !envelope.error) return FallbackIgnored{};
         if (auto reason = gate.refusal(*envelope.command, *origin, webview_label)) {
-            return FallbackScript{refusal_script(*envelope.error, *reason)};
+            return FallbackScript{refusal_script(*envelope.error, *reason, sender_origin)};
         }
     }
 
@@ -300,7 +303,9 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
         std::string script = json_error_script(reason);
         if (auto error = refusable(text)) {
             script += ";";
-            script += refusal_script(*error, reason);
+            // Meant for the document that posted it, and named by the origin
+            // that document reported (an opaque one matches no document).
+            script += refusal_script(*error, reason, sender_origin);
         }
         return FallbackScript{std::move(script)};
     }

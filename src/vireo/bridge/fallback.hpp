@@ -26,11 +26,11 @@ Result<Invocation> parse_fallback_message(std::string_view text, std::string_vie
 // console.error("JSON error: <message>"), the message written as JSON.
 std::string json_error_script(std::string_view reader_message);
 
-// The callback script that delivers `response`: the success callback for
-// either success (raw bytes as a JSON array of numbers), the error callback
-// for a failure.
+// The callback script that delivers `response` to the page of `origin`: the
+// success callback for either success (raw bytes as a JSON array of
+// numbers), the error callback for a failure.
 std::string fallback_answer_script(const Response& response, std::uint32_t callback,
-                                   std::uint32_t error);
+                                   std::uint32_t error, std::string_view origin);
 
 // A responder that evaluates fallback_answer_script in the web view, bound
 // to `origin`, the origin of the page that asked (as page_origin writes it):

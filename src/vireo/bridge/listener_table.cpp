@@ -23,16 +23,24 @@ std::map<std::string_view, std::vector<std::uint32_t>> passing_by_origin(
 
 }  // namespace
 
+std::string too_many_listeners_text(std::size_t limit) {
+    return "a web view may have at most " + std::to_string(limit) +
+           " event listeners; unlisten some before listening for more";
+}
+
 Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, std::string_view origin,
                                             const EventName& event, const EventTarget& target,
                                             std::uint32_t handler,
                                             const BoundScriptEvaluator& evaluate) {
-    const std::uint32_t id = take_id();
-    std::string script = listen_script(event, id, target, handler);
     // Requesting the script and recording the listener under one lock keeps
     // an emit from another thread from listing the id before the page could
     // know it.
     std::lock_guard lock(mutex_);
+    if (count_locked(webview_label) >= per_webview_) {
+        return make_error(too_many_listeners_text(per_webview_), ErrorKind::over_limit);
+    }
+    const std::uint32_t id = take_id();
+    std::string script = listen_script(event, id, target, handler);
     auto requested = evaluate(webview_label, origin, std::move(script), ScriptDelivery::joined);
     if (!requested) return requested.error();
     auto webview = pages_.find(webview_label);
@@ -42,7 +50,13 @@ Result<std::uint32_t> ListenerTable::listen(std::string_view webview_label, std:
     if (listeners == webview->second.end()) {
         listeners = webview->second.emplace(event.text(), PageListeners{}).first;
     }
-    listeners->second.insert_or_assign(id, PageListener{target, std::string(origin)});
+    const bool added =
+        listeners->second.insert_or_assign(id, PageListener{target, std::string(origin)}).second;
+    if (added) {
+        auto count = counts_.find(webview_label);
+        if (count == counts_.end()) count = counts_.emplace(std::string(webview_label), 0).first;
+        ++count->second;
+    }
     return id;
 }
 
@@ -51,7 +65,10 @@ void ListenerTable::unlisten(std::string_view event, std::uint32_t id) {
     for (auto webview = pages_.begin(); webview != pages_.end();) {
         auto listeners = webview->second.find(event);
         if (listeners != webview->second.end()) {
-            listeners->second.erase(id);
+            if (listeners->second.erase(id) > 0) {
+                auto count = counts_.find(webview->first);
+                if (count != counts_.end() && --count->second == 0) counts_.erase(count);
+            }
             // An event nobody listens to any more gets no emit script.
             if (listeners->second.empty()) webview->second.erase(listeners);
         }
@@ -63,6 +80,18 @@ void ListenerTable::remove_webview(std::string_view webview_label) {
     std::lock_guard lock(mutex_);
     auto webview = pages_.find(webview_label);
     if (webview != pages_.end()) pages_.erase(webview);
+    auto count = counts_.find(webview_label);
+    if (count != counts_.end()) counts_.erase(count);
+}
+
+std::size_t ListenerTable::count(std::string_view webview_label) const {
+    std::lock_guard lock(mutex_);
+    return count_locked(webview_label);
+}
+
+std::size_t ListenerTable::count_locked(std::string_view webview_label) const {
+    auto count = counts_.find(webview_label);
+    return count == counts_.end() ? 0 : count->second;
 }
 
 std::vector<Delivery> ListenerTable::deliveries(std::string_view event,
@@ -104,7 +133,7 @@ Result<void> ListenerTable::emit(const EventName& event, const EventFilter& filt
             auto listeners = by_event.find(event.text());
             if (listeners == by_event.end()) continue;
             for (const auto& [origin, ids] : passing_by_origin(listeners->second, filter)) {
-                auto requested = evaluate(label, origin, emit_script(event, payload, ids),
+                auto requested = evaluate(label, origin, emit_script(event, payload, ids, origin),
                                           ScriptDelivery::joined);
                 if (!requested) return requested.error();
             }

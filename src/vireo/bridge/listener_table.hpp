@@ -45,10 +45,20 @@ struct Delivery {
     bool operator==(const Delivery&) const = default;
 };
 
+// The most page listeners one web view may have at once: far more than a
+// page that listens for each event it shows needs, and a bound for one that
+// listens in a loop.
+inline constexpr std::size_t kListenersPerWebView = 10000;
+
+// The refusal of a listen past that bound.
+std::string too_many_listeners_text(std::size_t limit);
+
 class ListenerTable {
 public:
     // Ids start at `first_id` (0 in the product) and wrap at 2^32.
-    explicit ListenerTable(std::uint32_t first_id = 0) : next_id_(first_id) {}
+    explicit ListenerTable(std::uint32_t first_id = 0,
+                           std::size_t per_webview = kListenersPerWebView)
+        : next_id_(first_id), per_webview_(per_webview) {}
     ListenerTable(const ListenerTable&) = delete;
     ListenerTable& operator=(const ListenerTable&) = delete;
 
@@ -58,7 +68,9 @@ public:
     // A page listener of a page of `origin` (as page_origin writes it):
     // takes the next id, evaluates the listen script in that page and, if the
     // evaluation could be requested, records the listener under the web view
-    // and event. A failed request records nothing and is the error.
+    // and event. A failed request records nothing and is the error; so does
+    // a web view that has its bound of listeners already (an over_limit
+    // error, and no id is taken).
     Result<std::uint32_t> listen(std::string_view webview_label, std::string_view origin,
                                  const EventName& event, const EventTarget& target,
                                  std::uint32_t handler, const BoundScriptEvaluator& evaluate);
@@ -67,8 +79,12 @@ public:
     // web view. Nothing is evaluated: the page drops its handler itself.
     void unlisten(std::string_view event, std::uint32_t id);
 
-    // Forgets every page listener of one web view.
+    // Forgets every page listener of one web view (when it goes, and when
+    // another document commits in it: its registry starts empty).
     void remove_webview(std::string_view webview_label);
+
+    // The page listeners of one web view.
+    std::size_t count(std::string_view webview_label) const;
 
     // For each web view with page listeners for `event`, in label order, and
     // each origin those listeners came from, in order, the ids that pass
@@ -110,9 +126,14 @@ private:
     using PageListeners = std::map<std::uint32_t, PageListener>;
     using ByEvent = std::map<std::string, PageListeners, std::less<>>;
 
+    std::size_t count_locked(std::string_view webview_label) const;
+
     std::atomic<std::uint32_t> next_id_;
+    std::size_t per_webview_;
     mutable std::mutex mutex_;
     std::map<std::string, ByEvent, std::less<>> pages_;
+    // Page listeners per web view label, kept beside pages_.
+    std::map<std::string, std::size_t, std::less<>> counts_;
     std::map<std::uint32_t, AppEntry> app_;
 };
 

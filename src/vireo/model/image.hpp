@@ -40,6 +40,7 @@ public:
 
     std::span<const std::uint8_t> rgba() const { return rgba_; }
     ImageSize size() const { return size_; }
+    std::uint64_t pixels() const override { return std::uint64_t{size_.width} * size_.height; }
 
 private:
     Image(std::vector<std::uint8_t> rgba, ImageSize size) : rgba_(std::move(rgba)), size_(size) {}

@@ -9,6 +9,16 @@ std::string invalid_id_text(ResourceId id) {
     return "The resource id " + std::to_string(id) + " is invalid.";
 }
 
+std::string too_many_resources_text(std::size_t entries) {
+    return "a web view holds at most " + std::to_string(entries) +
+           " menus, menu items and images; close some before making more";
+}
+
+std::string too_many_pixels_text(std::uint64_t pixels) {
+    return "the images of a web view hold at most " + std::to_string(pixels) +
+           " pixels in all; close some before making more";
+}
+
 std::optional<ResourceId> ResourceIds::next() {
     // A 64-bit counter cannot wrap in practice, so once past the 32-bit range
     // it stays past it and no id comes round a second time.
@@ -19,16 +29,25 @@ std::optional<ResourceId> ResourceIds::next() {
 
 ResourceTable::ResourceTable() : ResourceTable(std::make_shared<ResourceIds>()) {}
 
-ResourceTable::ResourceTable(std::shared_ptr<ResourceIds> ids) : ids_(std::move(ids)) {}
+ResourceTable::ResourceTable(std::shared_ptr<ResourceIds> ids, TableLimits limits)
+    : ids_(std::move(ids)), limits_(limits) {}
 
 ResourceTable::~ResourceTable() = default;
 
 Result<ResourceId> ResourceTable::add(std::shared_ptr<Resource> resource) {
     std::lock_guard lock(mutex_);
     if (closed_) return make_error("the owner of this resource table is gone");
+    if (entries_.size() >= limits_.entries) {
+        return make_error(too_many_resources_text(limits_.entries), ErrorKind::over_limit);
+    }
+    const std::uint64_t pixels = resource ? resource->pixels() : 0;
+    if (pixels > limits_.pixels - pixels_) {
+        return make_error(too_many_pixels_text(limits_.pixels), ErrorKind::over_limit);
+    }
     auto id = ids_->next();
     if (!id) return make_error("no resource id is left to hand out");
     entries_.emplace(*id, std::move(resource));
+    pixels_ += pixels;
     return *id;
 }
 
@@ -41,7 +60,9 @@ std::shared_ptr<Resource> ResourceTable::get(ResourceId id) const {
 std::shared_ptr<Resource> ResourceTable::take(ResourceId id) {
     std::lock_guard lock(mutex_);
     auto node = entries_.extract(id);
-    return node ? std::move(node.mapped()) : nullptr;
+    if (!node) return nullptr;
+    if (node.mapped()) pixels_ -= node.mapped()->pixels();
+    return std::move(node.mapped());
 }
 
 void ResourceTable::close() {
@@ -50,13 +71,28 @@ void ResourceTable::close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
         gone.swap(entries_);
+        pixels_ = 0;
     }
     // `gone` destroys the objects here, after the lock is released.
+}
+
+void ResourceTable::clear() {
+    std::map<ResourceId, std::shared_ptr<Resource>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        gone.swap(entries_);
+        pixels_ = 0;
+    }
 }
 
 std::size_t ResourceTable::size() const {
     std::lock_guard lock(mutex_);
     return entries_.size();
+}
+
+std::uint64_t ResourceTable::pixels() const {
+    std::lock_guard lock(mutex_);
+    return pixels_;
 }
 
 ResourceRegistry::ResourceRegistry()
@@ -103,6 +139,9 @@ std::shared_ptr<ResourceTable> ResourceRegistry::window(std::string_view label) 
     return find(windows_, label);
 }
 void ResourceRegistry::remove_webview(std::string_view label) { remove(webviews_, label); }
+void ResourceRegistry::clear_webview(std::string_view label) {
+    if (auto table = webview(label)) table->clear();
+}
 void ResourceRegistry::remove_window(std::string_view label) { remove(windows_, label); }
 
 Result<void> close(ResourceRegistry& registry, std::string_view webview_label,

@@ -7,6 +7,10 @@
 // table again. Ids come from one counter shared by every table of a registry,
 // so an id names at most one object in all of them and is never handed out
 // twice while the registry lives.
+//
+// A table holds a bounded number of objects and of image pixels: a page that
+// makes objects without closing them is refused past the bound rather than
+// growing the application without end.
 
 #include <atomic>
 #include <cstdint>
@@ -28,7 +32,23 @@ using ResourceId = std::uint32_t;
 class Resource {
 public:
     virtual ~Resource() = default;
+    // The pixels the object holds (an image's), counted against its table's
+    // pixel bound.
+    virtual std::uint64_t pixels() const { return 0; }
 };
+
+// How much one table may hold.
+struct TableLimits {
+    std::size_t entries = 0;
+    std::uint64_t pixels = 0;
+};
+// Every table's bounds: room for far more menus and images than a page
+// shows at once, and at most 1 GiB of RGBA pixels.
+inline constexpr TableLimits kTableLimits{4096, std::uint64_t{256} << 20};
+
+// The refusals past the bounds.
+std::string too_many_resources_text(std::size_t entries);
+std::string too_many_pixels_text(std::uint64_t pixels);
 
 // "The resource id <id> is invalid."
 std::string invalid_id_text(ResourceId id);
@@ -49,13 +69,14 @@ private:
 class ResourceTable {
 public:
     ResourceTable();
-    explicit ResourceTable(std::shared_ptr<ResourceIds> ids);
+    explicit ResourceTable(std::shared_ptr<ResourceIds> ids, TableLimits limits = kTableLimits);
     ~ResourceTable();
     ResourceTable(const ResourceTable&) = delete;
     ResourceTable& operator=(const ResourceTable&) = delete;
 
     // Stores the object under a new id. Fails once the table's owner is gone
-    // (after close()) or the ids are used up.
+    // (after close()), the ids are used up, or the object would take the
+    // table past its limits (an over_limit error).
     Result<ResourceId> add(std::shared_ptr<Resource> resource);
 
     // The object under `id`, or null.
@@ -71,13 +92,19 @@ public:
 
     // Empties the table and refuses later insertions: its owner is gone.
     void close();
+    // Empties the table, which stays open: the document that made the
+    // objects is gone, its web view stays.
+    void clear();
 
     std::size_t size() const;
+    std::uint64_t pixels() const;
 
 private:
     std::shared_ptr<ResourceIds> ids_;
     mutable std::mutex mutex_;
+    TableLimits limits_;
     std::map<ResourceId, std::shared_ptr<Resource>> entries_;
+    std::uint64_t pixels_ = 0;
     bool closed_ = false;
 };
 
@@ -98,6 +125,11 @@ public:
     // The table of a live web view or window, or null.
     std::shared_ptr<ResourceTable> webview(std::string_view label) const;
     std::shared_ptr<ResourceTable> window(std::string_view label) const;
+
+    // Another document has committed in the web view: the objects the one
+    // before made are dropped (ids are never handed out again, so an id the
+    // old document kept names nothing).
+    void clear_webview(std::string_view label);
 
     // The web view or window has gone: its table is emptied, and a command
     // still holding it can no longer add to it.

@@ -82,6 +82,10 @@ struct WebViewEvents {
     // may capture audio or video; asked without a prompt. Empty: every
     // request is denied.
     std::function<bool(const std::string& page_url)> allow_media;
+    // A new document has committed in the main frame (a load, a reload, a
+    // navigation; not a move within the same document), from then on the
+    // one url() names: what the document before it set up is over.
+    std::function<void()> document_committed;
 };
 
 struct WebViewOptions {

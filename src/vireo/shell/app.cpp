@@ -148,6 +148,7 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     events.allow_media = [this](const std::string& origin_url) {
         return media_allowed(origin_url);
     };
+    events.document_committed = [this, label] { on_document_committed(label); };
     auto webview = platform_->create_webview(**window, options, std::move(events));
     if (!webview) return std::move(webview).error();
     show_window(**window, config);
@@ -272,6 +273,15 @@ void App::on_window_destroyed(const std::string& label) {
         // The last window is gone: an exit request that nothing prevents.
         if (windows_.empty()) exit(0);
     });
+}
+
+void App::on_document_committed(const std::string& label) {
+    // Listeners are per document: the new one's registry starts empty, and
+    // an old entry would only ever be skipped (or hold the window open).
+    listeners_.remove_webview(label);
+    resources_.clear_webview(label);
+    channel_queue_->drop_webview(label);
+    if (menus_) menus_->drop_handlers_of(label);
 }
 
 WindowEntry* App::find(std::string_view label) {

@@ -133,10 +133,10 @@ public:
                          bridge::AppListener listener);
     bool unlisten(std::uint32_t id) { return listeners_.unlisten_app(id); }
     // How answers, event scripts and channel messages reach the page of one
-    // origin in a web view. Listeners are kept per web view and origin, not
-    // per document: an event reaches whatever document of that origin the
-    // web view shows (a reload of the page that listened among them), whose
-    // own registry decides which handlers it has.
+    // origin in a web view. Each script names that origin too, and the page
+    // drops it unless its document has that origin (a sandboxed document at
+    // the same address has an opaque one). Listeners go when another
+    // document commits in their web view.
     bridge::BoundScriptEvaluator bound_evaluator();
 
     // What a command needs to open channels to the page: script evaluation
@@ -160,6 +160,9 @@ private:
     Result<void> create_windows();
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);
+    // Another document now shows in the web view: what the one before made
+    // (listeners, resources, menu channels, parked channel data) goes.
+    void on_document_committed(const std::string& label);
     platform::WindowEvents window_events(const std::string& label);
     void on_file_drag(const std::string& label, const platform::FileDrag& drag);
     // Whether the page at `page_url` may capture audio or video: only when

@@ -1,6 +1,7 @@
 #include "vireo/shell/menus.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "vireo/brand.hpp"
 #include "vireo/model/menu/default_menu.hpp"
@@ -116,6 +117,23 @@ Result<void> MenuHost::popup(const std::string& label, MenuPtr menu,
 void MenuHost::register_handler(const std::string& id, bridge::Channel channel) {
     std::lock_guard lock(channels_mutex_);
     channels_.insert_or_assign(id, std::move(channel));
+}
+
+void MenuHost::drop_handlers_of(std::string_view webview_label) {
+    std::vector<bridge::Channel> gone;
+    {
+        std::lock_guard lock(channels_mutex_);
+        for (auto it = channels_.begin(); it != channels_.end();) {
+            if (it->second.webview_label() != webview_label) {
+                ++it;
+                continue;
+            }
+            it->second.abandon();
+            gone.push_back(std::move(it->second));
+            it = channels_.erase(it);
+        }
+    }
+    // The channels go here, outside the lock.
 }
 
 bool MenuHost::has_handler(const std::string& id) const {

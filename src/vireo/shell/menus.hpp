@@ -55,8 +55,12 @@ public:
     const MenuPtr& registered_help_menu() const { return help_menu_registration_; }
 
     // Any thread: clicks on items with menu id `id` go to `channel` from now
-    // on, until the application ends.
+    // on, until the document that opened the channel is gone.
     void register_handler(const std::string& id, bridge::Channel channel);
+    // Any thread: another document has committed in the web view: the
+    // channels its pages opened are dropped, without an end message (no
+    // script of the new document knows them).
+    void drop_handlers_of(std::string_view webview_label);
     bool has_handler(const std::string& id) const;
 
     // Nothing when every installed menu (application, window and context

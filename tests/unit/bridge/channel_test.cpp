@@ -49,10 +49,11 @@ TEST(Channel, JsonThresholdAndIndexes) {
         ASSERT_EQ(page.scripts.size(), 2u);
         EXPECT_EQ(page.scripts[0].first, "main");
         EXPECT_EQ(page.scripts[0].second, "window.__VIREO_INTERNALS__.runCallback(42, { message: " +
-                                              small + ", index: 0 })");
+                                              small + ", index: 0 }, \"https://murmurlet.app\")");
         EXPECT_EQ(
             page.scripts[1].second,
-            R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":42,"data":0,"index":1}))");
+            R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":42,"data":0,"index":1,)"
+            R"("origin":"https://murmurlet.app"}))");
 
         // The parked message is what the fetch command answers, unchanged.
         Headers headers;
@@ -65,7 +66,8 @@ TEST(Channel, JsonThresholdAndIndexes) {
     // Releasing the channel ends it with the number of messages sent.
     ASSERT_EQ(page.scripts.size(), 3u);
     EXPECT_EQ(page.scripts[2].second,
-              "window.__VIREO_INTERNALS__.runCallback(42, { end: true, index: 2 })");
+              "window.__VIREO_INTERNALS__.runCallback(42, { end: true, index: 2 }, "
+              "\"https://murmurlet.app\")");
     // A script that starts a fetch goes alone; the others may be joined.
     EXPECT_EQ(page.deliveries,
               (std::vector{ScriptDelivery::joined, ScriptDelivery::alone, ScriptDelivery::joined}));
@@ -78,7 +80,7 @@ TEST(Channel, BytesThreshold) {
     ASSERT_TRUE(channel.send_bytes({1, 2, 255}));
     EXPECT_EQ(page.scripts.back().second,
               "window.__VIREO_INTERNALS__.runCallback(9, { message: new "
-              "Uint8Array([1,2,255]).buffer, index: 0 })");
+              "Uint8Array([1,2,255]).buffer, index: 0 }, \"https://murmurlet.app\")");
 
     ASSERT_TRUE(channel.send_bytes(Bytes(1023, 7)));
     EXPECT_NE(page.scripts.back().second.find("{ message: new Uint8Array([7,7,"),
@@ -86,9 +88,9 @@ TEST(Channel, BytesThreshold) {
     EXPECT_EQ(queue->size(), 0u);
 
     ASSERT_TRUE(channel.send_bytes(Bytes(1024, 7)));
-    EXPECT_EQ(
-        page.scripts.back().second,
-        R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":9,"data":0,"index":2}))");
+    EXPECT_EQ(page.scripts.back().second,
+              R"(window.__VIREO_INTERNALS__.fetchChannelMessage({"channel":9,"data":0,"index":2,)"
+              R"("origin":"https://murmurlet.app"}))");
     ASSERT_EQ(queue->size(), 1u);
     auto parked = queue->take(0, kOwner);
     ASSERT_TRUE(parked);
@@ -107,7 +109,8 @@ TEST(Channel, CopiesShareOneCounterAndEndOnce) {
     }
     ASSERT_EQ(page.scripts.size(), 3u);
     EXPECT_EQ(page.scripts[2].second,
-              "window.__VIREO_INTERNALS__.runCallback(1, { end: true, index: 2 })");
+              "window.__VIREO_INTERNALS__.runCallback(1, { end: true, index: 2 }, "
+              "\"https://murmurlet.app\")");
 }
 
 TEST(Channel, FailedSendsAreReportedAndLeaveNothingParked) {
@@ -126,8 +129,8 @@ TEST(Channel, FailedSendsAreReportedAndLeaveNothingParked) {
 
 TEST(ChannelDataQueue, FetchTakesTheEntryOnce) {
     ChannelDataQueue queue;
-    EXPECT_EQ(queue.push(JsonText{"1"}, kOwner), 0u);
-    EXPECT_EQ(queue.push(Bytes{5}, kOwner), 1u);
+    EXPECT_EQ(queue.push(JsonText{"1"}, kOwner).value(), 0u);
+    EXPECT_EQ(queue.push(Bytes{5}, kOwner).value(), 1u);
 
     auto fetch = [&](std::optional<std::string> header) {
         Headers headers;
@@ -156,7 +159,7 @@ TEST(ChannelDataQueue, OnlyThePageThatOpenedTheChannelTakesItsData) {
     // of another origin (or in another web view) must neither read it nor
     // take it away from its reader.
     ChannelDataQueue queue;
-    const std::uint32_t id = queue.push(JsonText{"\"secret\""}, kOwner);
+    const std::uint32_t id = queue.push(JsonText{"\"secret\""}, kOwner).value();
     Headers headers;
     headers.add("Vireo-Channel-Id", std::to_string(id));
     for (const ChannelReader& other :
@@ -178,9 +181,13 @@ TEST(ChannelDataQueue, IdentifiersAreUniqueAcrossThreads) {
     std::vector<std::vector<std::uint32_t>> ids(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
+        // One web view per thread: each stays within the bound of what one
+        // web view may have waiting.
         threads.emplace_back([&, t] {
+            const ChannelReader reader{"view" + std::to_string(t), kOwner.origin};
             for (int i = 0; i < kEach; ++i)
-                ids[static_cast<std::size_t>(t)].push_back(queue.push(JsonText{"0"}, kOwner));
+                ids[static_cast<std::size_t>(t)].push_back(
+                    queue.push(JsonText{"0"}, reader).value());
         });
     }
     for (auto& thread : threads) thread.join();
@@ -272,6 +279,70 @@ TEST(PageOrigin, NamesThePageAScriptIsMeantFor) {
         ASSERT_TRUE(url) << href;
         EXPECT_EQ(page_origin(*url), origin) << href;
     }
+}
+
+// Each web view may have a bounded number and size of messages waiting; a
+// message past either is refused (nothing stored, nothing evaluated), and
+// fetching or dropping the web view's entries makes room.
+TEST(ChannelDataQueue, RefusesMessagesPastTheLimitsOfAWebView) {
+    const ParkedLimits limits;
+    auto queue = std::make_shared<ChannelDataQueue>(limits);
+    const ChannelReader other{"other", kOwner.origin};
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < limits.messages; ++i) {
+        ids.push_back(queue->push(Bytes(1, 0), kOwner).value());
+    }
+    auto refused = queue->push(Bytes(1, 0), kOwner);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::over_limit);
+    EXPECT_EQ(refused.error().message, too_much_parked_text(limits));
+    EXPECT_TRUE(queue->push(Bytes(1, 0), other));
+
+    // Fetched: room for one more.
+    EXPECT_TRUE(queue->take(ids.front(), kOwner));
+    EXPECT_TRUE(queue->push(Bytes(1, 0), kOwner));
+    EXPECT_FALSE(queue->push(Bytes(1, 0), kOwner));
+
+    // Dropped with the web view's document: room for all, and the other web
+    // view's message is still there for its reader.
+    queue->drop_webview("main");
+    EXPECT_EQ(queue->size(), 1u);
+    EXPECT_FALSE(queue->take(ids.back(), kOwner));
+
+    // The bytes are bounded too.
+    ASSERT_TRUE(queue->push(Bytes(limits.bytes - 1, 0), kOwner));
+    EXPECT_FALSE(queue->push(Bytes(2, 0), kOwner));
+    EXPECT_TRUE(queue->push(Bytes(1, 0), kOwner));
+}
+
+// A channel whose message cannot be parked fails the send and asks the page
+// to fetch nothing.
+TEST(Channel, AMessageThatCannotBeParkedFailsTheSend) {
+    auto queue = std::make_shared<ChannelDataQueue>(ParkedLimits{1, std::size_t{1} << 20});
+    Page page;
+    Channel channel(page.context(queue), "main", 3, kOwner.origin);
+    ASSERT_TRUE(channel.send_bytes(Bytes(2000, 1)));
+    const auto refused = channel.send_bytes(Bytes(2000, 2));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, too_much_parked_text(ParkedLimits{1, std::size_t{1} << 20}));
+    EXPECT_EQ(page.scripts.size(), 1u);
+    EXPECT_EQ(queue->size(), 1u);
+}
+
+// An abandoned channel sends nothing more, not even its end.
+TEST(Channel, AnAbandonedChannelIsSilent) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    Page page;
+    {
+        Channel channel(page.context(queue), "main", 4, kOwner.origin);
+        Channel copy = channel;
+        ASSERT_TRUE(channel.send(Json(1)));
+        copy.abandon();
+        EXPECT_FALSE(channel.send(Json(2)));
+        EXPECT_FALSE(channel.send_bytes(Bytes(5000, 1)));
+    }
+    EXPECT_EQ(page.scripts.size(), 1u);
+    EXPECT_EQ(queue->size(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 
 using test_support::name;
 
+constexpr std::string_view kOrigin = "http://localhost:3000";
+
 std::string emit_of(const char* event, const std::string& payload_json,
                     std::vector<std::uint32_t> ids) {
     return "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
@@ -24,19 +26,21 @@ std::string emit_of(const char* event, const std::string& payload_json,
                    out += (i ? "," : "") + std::to_string(ids[i]);
                return out + "]";
            }() +
-           ") })()";
+           ", \"http://localhost:3000\") })()";
 }
 
 TEST(EmitScript, HasTheFixedShape) {
     const std::vector<std::uint32_t> ids = {2, 0, 4294967295u};
-    EXPECT_EQ(emit_script(name("vireo://resize"),
-                          EventPayload(Json::parse(R"({"width": 380, "height": 76})")), ids),
-              "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
-              "fn && fn({event: 'vireo://resize', payload: {\"height\":76,\"width\":380}}, "
-              "[2,0,4294967295]) })()");
-    EXPECT_EQ(emit_script(name(""), EventPayload(), {}), emit_of("", "null", {}));
-    EXPECT_EQ(emit_script(name("ü:1"), EventPayload(Json(1.5)), std::vector<std::uint32_t>{7}),
-              emit_of("ü:1", "1.5", {7}));
+    EXPECT_EQ(
+        emit_script(name("vireo://resize"),
+                    EventPayload(Json::parse(R"({"width": 380, "height": 76})")), ids, kOrigin),
+        "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
+        "fn && fn({event: 'vireo://resize', payload: {\"height\":76,\"width\":380}}, "
+        "[2,0,4294967295], \"http://localhost:3000\") })()");
+    EXPECT_EQ(emit_script(name(""), EventPayload(), {}, kOrigin), emit_of("", "null", {}));
+    EXPECT_EQ(
+        emit_script(name("ü:1"), EventPayload(Json(1.5)), std::vector<std::uint32_t>{7}, kOrigin),
+        emit_of("ü:1", "1.5", {7}));
 }
 
 // Payloads that could end a string or a script if they were pasted as text.
@@ -63,8 +67,9 @@ TEST(EmitScript, PayloadTextIsEscapedJson) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EventPayload(c.payload).json(), c.written) << c.what;
-        EXPECT_EQ(emit_script(name("e"), EventPayload(c.payload), std::vector<std::uint32_t>{1}),
-                  emit_of("e", c.written, {1}))
+        EXPECT_EQ(
+            emit_script(name("e"), EventPayload(c.payload), std::vector<std::uint32_t>{1}, kOrigin),
+            emit_of("e", c.written, {1}))
             << c.what;
     }
 }
@@ -73,17 +78,18 @@ TEST(EmitScript, ProtoKeysGoThroughJsonParse) {
     // As an object literal, {"__proto__": …} would set the prototype; only
     // JSON.parse makes it a member.
     const Json payload = Json::parse(R"({"__proto__": {"polluted": "it's"}})");
-    EXPECT_EQ(emit_script(name("e"), EventPayload(payload), std::vector<std::uint32_t>{1}),
+    EXPECT_EQ(emit_script(name("e"), EventPayload(payload), std::vector<std::uint32_t>{1}, kOrigin),
               emit_of("e", R"(JSON.parse('{"__proto__":{"polluted":"it\'s"}}'))", {1}));
     // Anywhere in the value, and also as a plain string (harmless).
     const Json nested = Json::parse(R"([{"a": {"__proto__": 1}}])");
-    EXPECT_EQ(emit_script(name("e"), EventPayload(nested), {}),
+    EXPECT_EQ(emit_script(name("e"), EventPayload(nested), {}, kOrigin),
               emit_of("e", R"(JSON.parse('[{"a":{"__proto__":1}}]'))", {}));
-    EXPECT_EQ(emit_script(name("e"), EventPayload(Json("__proto__")), {}),
+    EXPECT_EQ(emit_script(name("e"), EventPayload(Json("__proto__")), {}, kOrigin),
               emit_of("e", R"(JSON.parse('"__proto__"'))", {}));
     // A key that only resembles it is written as it is.
-    EXPECT_EQ(emit_script(name("e"), EventPayload(Json::parse(R"({"__proto__x": 1})")), {}),
-              emit_of("e", R"({"__proto__x":1})", {}));
+    EXPECT_EQ(
+        emit_script(name("e"), EventPayload(Json::parse(R"({"__proto__x": 1})")), {}, kOrigin),
+        emit_of("e", R"({"__proto__x":1})", {}));
 }
 
 TEST(EmitScript, LargeObjectsAndArraysGoThroughJsonParse) {
@@ -92,16 +98,17 @@ TEST(EmitScript, LargeObjectsAndArraysGoThroughJsonParse) {
     object["k"] = std::string(kCallbackParseThreshold - 7, '\'');  // {"k":"…"} is 8 bytes more
     const std::string text = object.dump();
     ASSERT_EQ(text.size(), kCallbackParseThreshold + 1);
-    EXPECT_EQ(emit_script(name("e"), EventPayload(object), {}),
+    EXPECT_EQ(emit_script(name("e"), EventPayload(object), {}, kOrigin),
               emit_of("e", json_parse_expression(text), {}));
 
     // At the threshold it stays a literal.
     object["k"] = std::string(kCallbackParseThreshold - 8, 'x');
-    EXPECT_EQ(emit_script(name("e"), EventPayload(object), {}), emit_of("e", object.dump(), {}));
+    EXPECT_EQ(emit_script(name("e"), EventPayload(object), {}, kOrigin),
+              emit_of("e", object.dump(), {}));
 
     // A long string is never parsed.
     const Json text_payload = std::string(kCallbackParseThreshold * 2, 'x');
-    EXPECT_EQ(emit_script(name("e"), EventPayload(text_payload), {}),
+    EXPECT_EQ(emit_script(name("e"), EventPayload(text_payload), {}, kOrigin),
               emit_of("e", text_payload.dump(), {}));
 }
 

@@ -5,7 +5,8 @@
 // Reads a JSON array of steps on standard input and writes a JSON array with
 // one result per step on standard output. A step is
 //
-//   {"op": "listen", "webview": "<label>", "args": {"event", "target", "handler"}}
+//   {"op": "listen", "webview": "<label>", "origin"?: "<origin>",
+//    "args": {"event", "target", "handler"}}
 //   {"op": "unlisten", "args": {"event", "eventId"}}
 //   {"op": "emit", "args": {"event", "payload"?}}
 //   {"op": "emit_to", "args": {"target", "event", "payload"?}}
@@ -15,7 +16,8 @@
 // "payloadHex" instead of a payload: the payload is then a JSON string made
 // of those bytes, which need not be UTF-8. A result is {"scripts": [[label,
 // script], ...]} plus "id" for a listen or "held" for close_held, or
-// {"error": text} for a step that failed.
+// {"error": text} for a step that failed. A listen comes from a page of
+// "origin", https://murmurlet.app (the page tests' own) when none is given.
 
 #include <cstdio>
 #include <iostream>
@@ -74,8 +76,9 @@ Json run(bridge::ListenerTable& table, const Json& step) {
         if (!target) return fail(target.error());
         auto handler = args::get<std::uint32_t>(op, body, "handler");
         if (!handler) return fail(handler.error());
-        auto id = table.listen(step.at("webview").get<std::string>(), "http://localhost:3000",
-                               *event, *target, *handler, evaluate);
+        const std::string origin = step.value("origin", std::string("https://murmurlet.app"));
+        auto id = table.listen(step.at("webview").get<std::string>(), origin, *event, *target,
+                               *handler, evaluate);
         if (!id) return fail(id.error());
         return Json{{"scripts", scripts}, {"id", *id}};
     }

@@ -134,7 +134,8 @@ TEST(FallbackMessage, AnUnreadableMessageIsRefusedWhenItsCallbacksCanBeRead) {
     const auto at =
         script.find(";window.__VIREO_INTERNALS__.runCallback(2, \"parse error at line 1");
     ASSERT_NE(at, std::string::npos) << script;
-    EXPECT_EQ(script.back(), ')');
+    // Meant for the document that posted it, by the origin it reported.
+    EXPECT_TRUE(script.ends_with(", \"https://murmurlet.app\")")) << script;
 }
 
 // Names that only the transport or the engine sets on the scheme are not
@@ -220,7 +221,8 @@ TEST(FallbackMessage, AMessageOverTheLimitIsRefusedUnparsed) {
     } cases[] = {
         {unreadable, 100,
          R"(console.error("message is larger than 100 bytes");)"
-         R"(window.__VIREO_INTERNALS__.runCallback(6, "message is larger than 100 bytes"))"},
+         R"(window.__VIREO_INTERNALS__.runCallback(6, "message is larger than 100 bytes", )"
+         R"("https://murmurlet.app"))"},
         // No callbacks in the first 64 KiB: only the console hears of it.
         {R"({"payload":")" + std::string(70000, 'a') + R"(","cmd":"x","callback":5,"error":6})",
          100, R"(console.error("message is larger than 100 bytes"))"},
@@ -262,7 +264,8 @@ TEST(FallbackMessage, AnOriginAdmittedNowhereIsRefusedBeforeItsMessageIsParsed) 
         return R"({"cmd":"tally","callback":3,"error":4,"payload":)" + deep + tail + "}";
     };
     const std::string refusal =
-        R"(window.__VIREO_INTERNALS__.runCallback(4, "Command tally not allowed by ACL"))";
+        R"(window.__VIREO_INTERNALS__.runCallback(4, "Command tally not allowed by ACL", )"
+        R"("https://elsewhere.example"))";
     const struct {
         std::string text;
         std::string relay_key;
@@ -323,15 +326,19 @@ TEST(FallbackResponder, AnswersThroughCallbackScripts) {
 
     ASSERT_EQ(evaluated.size(), 3u);
     EXPECT_EQ(evaluated[0].first, "main");
-    EXPECT_EQ(evaluated[0].second, R"(window.__VIREO_INTERNALS__.runCallback(11, {"a":1}))");
-    EXPECT_EQ(evaluated[1].second, "window.__VIREO_INTERNALS__.runCallback(11, [0,7,255])");
+    EXPECT_EQ(evaluated[0].second,
+              R"(window.__VIREO_INTERNALS__.runCallback(11, {"a":1}, "https://murmurlet.app"))");
+    EXPECT_EQ(evaluated[1].second,
+              R"(window.__VIREO_INTERNALS__.runCallback(11, [0,7,255], "https://murmurlet.app"))");
     EXPECT_EQ(evaluated[2].second,
-              R"(window.__VIREO_INTERNALS__.runCallback(12, "Command x not found"))");
+              R"(window.__VIREO_INTERNALS__.runCallback(12, "Command x not found", )"
+              R"("https://murmurlet.app"))");
 
     // Large answers take the same route as on every callback script.
     const std::string big = "[" + std::string(10240, '1') + "]";
-    EXPECT_EQ(fallback_answer_script(Response::ok_json_text(big), 1, 2),
-              "window.__VIREO_INTERNALS__.runCallback(1, JSON.parse('" + big + "'))");
+    EXPECT_EQ(fallback_answer_script(Response::ok_json_text(big), 1, 2, origin),
+              "window.__VIREO_INTERNALS__.runCallback(1, JSON.parse('" + big +
+                  "'), \"https://murmurlet.app\")");
 }
 
 }  // namespace

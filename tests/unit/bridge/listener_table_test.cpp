@@ -138,9 +138,9 @@ TEST(ListenerTable, OneEmitScriptPerWebViewHoweverManyListeners) {
     ASSERT_TRUE(table.emit(name("tick"), EventFilter::everyone(), payload, pages.evaluator()));
     ASSERT_EQ(pages.scripts.size(), 2u);
     EXPECT_EQ(pages.scripts[0].first, "main");
-    EXPECT_EQ(pages.scripts[0].second, emit_script(name("tick"), payload, main_ids));
+    EXPECT_EQ(pages.scripts[0].second, emit_script(name("tick"), payload, main_ids, kLocal));
     EXPECT_EQ(pages.scripts[1].first, "other");
-    EXPECT_EQ(pages.scripts[1].second, emit_script(name("tick"), payload, Ids{other_id}));
+    EXPECT_EQ(pages.scripts[1].second, emit_script(name("tick"), payload, Ids{other_id}, kLocal));
 }
 
 TEST(ListenerTable, EachOriginsListenersGetTheirOwnScriptBoundToThatOrigin) {
@@ -161,8 +161,10 @@ TEST(ListenerTable, EachOriginsListenersGetTheirOwnScriptBoundToThatOrigin) {
     ASSERT_TRUE(table.emit(name("e"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     ASSERT_EQ(pages.scripts.size(), 2u);
     EXPECT_EQ(pages.origins, (std::vector<std::string>{std::string(kLocal), "vireo://localhost"}));
-    EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), Ids{first, third}));
-    EXPECT_EQ(pages.scripts[1].second, emit_script(name("e"), EventPayload(), Ids{second}));
+    EXPECT_EQ(pages.scripts[0].second,
+              emit_script(name("e"), EventPayload(), Ids{first, third}, kLocal));
+    EXPECT_EQ(pages.scripts[1].second,
+              emit_script(name("e"), EventPayload(), Ids{second}, "vireo://localhost"));
     EXPECT_EQ(table.deliveries("e", EventFilter::everyone()),
               (std::vector<Delivery>{{"main", {first, third}, std::string(kLocal)},
                                      {"main", {second}, "vireo://localhost"}}));
@@ -200,7 +202,7 @@ TEST(ListenerTable, EmitToATargetListsOnlyTheListenersItReaches) {
         ASSERT_TRUE(
             table.emit(name("e"), EventFilter::to(c.to), EventPayload(), pages.evaluator()));
         ASSERT_EQ(pages.scripts.size(), 1u) << target_json(c.to).dump();
-        EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), c.ids))
+        EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), c.ids, kLocal))
             << target_json(c.to).dump();
     }
 
@@ -209,7 +211,7 @@ TEST(ListenerTable, EmitToATargetListsOnlyTheListenersItReaches) {
     ASSERT_TRUE(table.emit(name("e"), EventFilter::to(EventTarget::webview("nobody")),
                            EventPayload(), pages.evaluator()));
     ASSERT_EQ(pages.scripts.size(), 1u);
-    EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), Ids{}));
+    EXPECT_EQ(pages.scripts[0].second, emit_script(name("e"), EventPayload(), Ids{}, kLocal));
 }
 
 TEST(ListenerTable, EmitWithoutListenersEvaluatesNothing) {
@@ -343,6 +345,42 @@ TEST(ListenerTable, ApplicationListenersMayUseTheTableThemselves) {
     ASSERT_TRUE(
         table.emit(name("first"), EventFilter::everyone(), EventPayload(), pages.evaluator()));
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
+// A web view's page listeners are bounded; the refusal takes no id and
+// evaluates nothing, other web views are not affected, and an unlisten or a
+// new document makes room.
+TEST(ListenerTable, RefusesListenersPastTheBoundOfAWebView) {
+    ListenerTable table;
+    Pages pages;
+    for (std::size_t i = 0; i < kListenersPerWebView; ++i) {
+        ASSERT_TRUE(table.listen("main", kLocal, name(i % 2 ? "a" : "b"), EventTarget::any(), 1,
+                                 pages.evaluator()));
+    }
+    EXPECT_EQ(table.count("main"), kListenersPerWebView);
+    const std::size_t evaluated = pages.scripts.size();
+    const std::uint32_t next = table.take_id() + 1;
+
+    auto refused =
+        table.listen("main", kLocal, name("c"), EventTarget::any(), 1, pages.evaluator());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::over_limit);
+    EXPECT_EQ(refused.error().message, too_many_listeners_text(kListenersPerWebView));
+    EXPECT_EQ(pages.scripts.size(), evaluated);
+    EXPECT_EQ(table.deliveries("c", EventFilter::everyone()), std::vector<Delivery>{});
+
+    // Another web view listens as before, and takes the next id.
+    EXPECT_EQ(listen(table, pages, "other", "c"), next);
+
+    table.unlisten("a", 1);
+    EXPECT_EQ(table.count("main"), kListenersPerWebView - 1);
+    EXPECT_TRUE(table.listen("main", kLocal, name("c"), EventTarget::any(), 1, pages.evaluator()));
+    EXPECT_FALSE(table.listen("main", kLocal, name("c"), EventTarget::any(), 1, pages.evaluator()));
+
+    table.remove_webview("main");
+    EXPECT_EQ(table.count("main"), 0u);
+    EXPECT_EQ(table.count("other"), 1u);
+    EXPECT_TRUE(table.listen("main", kLocal, name("c"), EventTarget::any(), 1, pages.evaluator()));
 }
 
 }  // namespace

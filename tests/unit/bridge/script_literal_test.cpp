@@ -21,6 +21,8 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr std::string_view kScriptOrigin = "https://murmurlet.app";
+
 struct Run {
     Json value;  // what runCallback got (null when it failed)
     bool foreign_prototype = false;
@@ -92,13 +94,13 @@ TEST(ScriptLiteral, CallbackScriptsDeliverEveryValueUnchanged) {
     std::vector<Json> expected;
     for (const char* value : kValues) {
         const std::string text = value;
-        scripts.push_back(callback_script(1, text));
+        scripts.push_back(callback_script(1, text, kScriptOrigin));
         expected.push_back(Json::parse(text));
         if (text.front() == '{' || text.front() == '[') {
             for (const std::string separator : {"\n", "\r\n", " "}) {
                 const std::string big = long_object(separator, text);
                 ASSERT_GT(big.size(), kCallbackParseThreshold);
-                scripts.push_back(callback_script(2, big));
+                scripts.push_back(callback_script(2, big, kScriptOrigin));
                 expected.push_back(Json::parse(big));
             }
         }
@@ -115,7 +117,8 @@ TEST(ScriptLiteral, CallbackScriptsDeliverEveryValueUnchanged) {
 
 TEST(ScriptLiteral, ChannelMessagesKeepAProtoMemberAsData) {
     std::vector<std::string> scripts;
-    for (const char* value : kValues) scripts.push_back(channel_message_script(9, value, 4));
+    for (const char* value : kValues)
+        scripts.push_back(channel_message_script(9, value, 4, kScriptOrigin));
     const auto runs = run_in_engine(scripts);
     ASSERT_EQ(runs.size(), std::size(kValues));
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -130,7 +133,7 @@ TEST(ScriptLiteral, ChannelMessagesKeepAProtoMemberAsData) {
 // of the batch.
 TEST(ScriptLiteral, JsonParseFormHasNoRawLineBreak) {
     const std::string big = long_object("\n", "{\"s\":\"\xE2\x80\xA8\xE2\x80\xA9\"}");
-    const std::string script = callback_script(3, big);
+    const std::string script = callback_script(3, big, kScriptOrigin);
     ASSERT_NE(script.find("JSON.parse('"), std::string::npos);
     EXPECT_EQ(script.find('\n'), std::string::npos);
     EXPECT_EQ(script.find('\r'), std::string::npos);

@@ -392,12 +392,12 @@ TEST(MenuCommands, AClickOnAnAppMenuItemSendsItsIdOnItsChannel) {
     std::vector<std::string> sent(h.evaluated().begin() + static_cast<std::ptrdiff_t>(before),
                                   h.evaluated().end());
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], bridge::channel_message_script(77, R"("hello")", 0));
+    EXPECT_EQ(sent[0], bridge::channel_message_script(77, R"("hello")", 0, h.origin));
 
     // A check item toggles and reports.
     ASSERT_TRUE(h.platform->activate(*h.platform->app_menu(), "wrap", &h.window()));
     h.platform->run_pending();
-    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(78, R"("wrap")", 0));
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(78, R"("wrap")", 0, h.origin));
     const Json wrap = h.ok("get", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu","id":"wrap"})");
     EXPECT_EQ(h.menu("is_checked", R"({"rid":)" + wrap[0].dump() + "}"), success("true"));
 }
@@ -484,21 +484,26 @@ TEST(MenuCommands, AMenuThatWouldDrawTooManyEntriesIsNotInstalled) {
     EXPECT_EQ(h.menu("append", R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" +
                                    references(thousand, 8).dump() + "}"),
               failure(too_many));
+    // (A web view holds a bounded number of objects: a shared submenu of a
+    // hundred grows the drawn menu by many entries with few of them.)
+    const Json hundred = h.make("Submenu", {{"text", "Some"}, {"items", plain_items(100, "s")}});
     EXPECT_EQ(h.menu("insert", R"({"rid":)" + thousand[0].dump() +
                                    R"(,"kind":"Submenu","position":3,"items":)" +
-                                   plain_items(4000, "n").dump() + "}"),
+                                   references(hundred, 40).dump() + "}"),
               failure(too_many));
     EXPECT_EQ(h.ok("items", R"({"rid":)" + twice_rid + R"(,"kind":"Menu"})").size(), 2u);
     const Json kept = h.ok("items", R"({"rid":)" + thousand[0].dump() + R"(,"kind":"Submenu"})");
     ASSERT_EQ(kept.size(), 1000u);
     EXPECT_EQ(kept[3][1], "m3");
     EXPECT_EQ(h.platform->app_menu_installs(), before);
-    // A change up to the limit still goes through: 2 × 1,001 + 7,998 entries
-    // is 10,000; one more is refused.
-    EXPECT_EQ(h.menu("append", R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" +
-                                   plain_items(7998, "p").dump() + "}"),
+    // A change up to the limit still goes through: 2 × 1,001 + 79 × 101 + 19
+    // entries is 10,000; one more is refused.
+    Json fill = references(hundred, 79);
+    for (const Json& item : plain_items(19, "p")) fill.push_back(item);
+    EXPECT_EQ(h.menu("append",
+                     R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" + fill.dump() + "}"),
               success("null"));
-    EXPECT_EQ(h.platform->app_menu()->tree.items.size(), 8000u);
+    EXPECT_EQ(h.platform->app_menu()->tree.items.size(), 100u);
     EXPECT_EQ(h.menu("append", R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" +
                                    plain_items(1, "q").dump() + "}"),
               failure(too_many));
@@ -641,7 +646,7 @@ TEST(MenuCommands, AWindowMenuBarChangesInPlaceAndItsItemsKeepReporting) {
     // The item added later reaches its channel through the bar's own reporting.
     ASSERT_TRUE(h.platform->activate(*installed, "more", &h.window()));
     h.platform->run_pending();
-    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(42, R"("more")", 0));
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(42, R"("more")", 0, h.origin));
 }
 
 TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
@@ -658,7 +663,7 @@ TEST(MenuCommands, ACheckClickedInOneMenuIsShownInTheOthersShowingIt) {
     // the open context menu are both told, in place.
     ASSERT_TRUE(h.platform->activate(*h.platform->window_menu(h.window()), "wrap", &h.window()));
     h.platform->run_pending();
-    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(9, R"("wrap")", 0));
+    EXPECT_EQ(h.evaluated().back(), bridge::channel_message_script(9, R"("wrap")", 0, h.origin));
     EXPECT_EQ(h.platform->window_menu_updates(), 1);
     EXPECT_TRUE(h.platform->window_menu(h.window())->tree.items.at(0).checked);
     EXPECT_EQ(h.platform->popups().back().updates, 1);

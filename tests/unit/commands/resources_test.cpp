@@ -225,5 +225,73 @@ TEST_F(Close, AWebViewThatIsGoneStillReachesTheOtherTables) {
     EXPECT_EQ(close_answer(in_app), "null");
 }
 
+// An object that claims pixels without holding them, so that the bounds can
+// be reached without gigabytes.
+struct Pixels : Resource {
+    explicit Pixels(std::uint64_t count) : count_(count) {}
+    std::uint64_t pixels() const override { return count_; }
+    std::uint64_t count_;
+};
+
+// Past its bounds a table refuses (an over_limit error, with the text the
+// page gets) and keeps what it has; room made by a take or a clear is usable
+// again. The table of every web view has these bounds.
+TEST(ResourceTable, RefusesObjectsAndPixelsPastItsBounds) {
+    const TableLimits limits = kTableLimits;
+    ASSERT_GT(limits.entries, 16u);
+    ResourceTable table;
+    std::vector<ResourceId> ids;
+    // Images of 16 M pixels, the largest the image group makes.
+    const std::uint64_t image = std::uint64_t{16} << 20;
+    const std::uint64_t images = limits.pixels / image;
+    for (std::uint64_t i = 0; i < images; ++i) {
+        ids.push_back(table.add(std::make_shared<Pixels>(image)).value());
+    }
+    auto over = table.add(std::make_shared<Pixels>(1));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, ErrorKind::over_limit);
+    EXPECT_EQ(over.error().message, too_many_pixels_text(limits.pixels));
+    // Objects without pixels still fit, up to the count.
+    while (table.size() < limits.entries) ASSERT_TRUE(table.add(std::make_shared<Other>()));
+    over = table.add(std::make_shared<Other>());
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, ErrorKind::over_limit);
+    EXPECT_EQ(over.error().message, too_many_resources_text(limits.entries));
+    EXPECT_EQ(table.size(), limits.entries);
+
+    // A take makes room for one object and its pixels.
+    ASSERT_TRUE(table.take(ids.back()));
+    EXPECT_EQ(table.pixels(), limits.pixels - image);
+    EXPECT_TRUE(table.add(std::make_shared<Pixels>(image)));
+    EXPECT_FALSE(table.add(std::make_shared<Other>()));
+
+    // A clear empties the table, which stays open.
+    table.clear();
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.pixels(), 0u);
+    EXPECT_TRUE(table.add(std::make_shared<Pixels>(limits.pixels)));
+    EXPECT_FALSE(table.get(ids.front()));
+}
+
+TEST(ResourceRegistry, ClearingAWebViewDropsItsObjectsOnly) {
+    std::atomic<int> live = 0;
+    ResourceRegistry registry;
+    auto main = registry.add_webview("main");
+    auto other = registry.add_webview("other");
+    const ResourceId in_main = main->add(std::make_shared<Probe>(&live)).value();
+    const ResourceId in_other = other->add(std::make_shared<Probe>(&live)).value();
+    const ResourceId in_app = registry.application().add(std::make_shared<Probe>(&live)).value();
+    registry.clear_webview("main");
+    registry.clear_webview("gone");
+    EXPECT_EQ(live, 2);
+    EXPECT_FALSE(main->get(in_main));
+    EXPECT_TRUE(other->get(in_other));
+    EXPECT_TRUE(registry.application().get(in_app));
+    // The web view's table takes new objects, under new ids.
+    auto again = main->add(std::make_shared<Other>());
+    ASSERT_TRUE(again);
+    EXPECT_GT(*again, in_app);
+}
+
 }  // namespace
 }  // namespace vireo::model::resources

@@ -37,7 +37,9 @@ std::optional<Delivery> read_emit(const std::string& script) {
     static const std::regex shape(
         R"(^\(function \(\) \{ )"
         R"(const fn = window\['__internal_unstable_listeners_function_id__'\]; )"
-        R"(fn && fn\(\{event: '([^']*)', payload: (.*)\}, (\[[0-9,]*\])\) \}\)\(\)$)");
+        R"(fn && fn\(\{event: '([^']*)', payload: (.*)\}, (\[[0-9,]*\]), )"
+        // Bound to the capsule page's origin (a development build's).
+        R"("http://localhost:3000"\) \}\)\(\)$)");
     std::smatch m;
     if (!std::regex_match(script, m, shape)) return std::nullopt;
     return Delivery{m[1], m[2], m[3]};
@@ -172,8 +174,6 @@ TEST(ShellEventDelivery, WindowReportsReachWindowScopedListenersOnly) {
 // listening page's origin, loaded again, does.
 TEST(ShellEventDelivery, AnotherOriginsPageInTheWebViewHearsNothing) {
     Harness h;
-    const std::string id = h.listen("vireo://resize", R"({"kind":"Any"})");
-    const Delivery heard{"vireo://resize", R"({"width":400,"height":90})", "[" + id + "]"};
     struct Step {
         std::string url;
         bool hears;
@@ -186,6 +186,10 @@ TEST(ShellEventDelivery, AnotherOriginsPageInTheWebViewHearsNothing) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.url);
         h.webview().load_url(step.url);
+        // A listen of the capsule page that arrives after the web view has
+        // moved on (the new document starts with no listeners of its own).
+        const std::string id = h.listen("vireo://resize", R"({"kind":"Any"})");
+        const Delivery heard{"vireo://resize", R"({"width":400,"height":90})", "[" + id + "]"};
         const std::size_t before = h.webview().evaluated().size();
         h.window().events().resized({400, 90});
         EXPECT_EQ(h.deliveries(before),

@@ -321,7 +321,8 @@ TEST(App, FallbackAnswersAreBoundToTheOriginThatAsked) {
             webview->evaluated().begin() + static_cast<long>(before), webview->evaluated().end());
         if (same_origin) {
             EXPECT_EQ(evaluated,
-                      std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null)"});
+                      std::vector<std::string>{"window.__VIREO_INTERNALS__.runCallback(7, null, "
+                                               "\"http://localhost:3000\")"});
         } else {
             EXPECT_TRUE(evaluated.empty());
         }
@@ -384,7 +385,8 @@ TEST(App, RequestsThatWillBeRefusedHaveNoBodyRead) {
     ASSERT_EQ(webview->evaluated().size(), before + 1);
     EXPECT_EQ(
         webview->evaluated().back(),
-        R"(window.__VIREO_INTERNALS__.runCallback(8, "Command resize_window not allowed by ACL"))");
+        R"(window.__VIREO_INTERNALS__.runCallback(8, "Command resize_window not allowed by ACL", )"
+        R"("https://elsewhere.example"))");
 
     for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "GET", "HEAD"}) {
         SCOPED_TRACE(method);

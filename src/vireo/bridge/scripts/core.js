@@ -6,6 +6,15 @@
   const internals = window.__VIREO_INTERNALS__;
   const define = (name, value) => Object.defineProperty(internals, name, { value });
 
+  // The origin of this document, read before any page script runs. Every
+  // delivery the application evaluates here names the origin it was meant
+  // for; the document's URL is no proof of it (a document served from the
+  // product's address with a sandbox policy has an opaque origin), so a
+  // delivery for any other origin is dropped, and an opaque origin ("null")
+  // takes none.
+  const documentOrigin = String(self.origin);
+  const meantForThisDocument = (origin) => documentOrigin !== 'null' && origin === documentOrigin;
+
   function convertFileSrc(filePath, protocol = 'asset') {
     return `${protocol}://localhost/${encodeURIComponent(filePath)}`;
   }
@@ -28,7 +37,10 @@
     callbacks.delete(id);
   }
 
-  function runCallback(id, data) {
+  // The application's delivery scripts pass the origin they were meant for
+  // as a third argument; the page's own scripts call with two.
+  function runCallback(id, data, origin) {
+    if (arguments.length > 2 && !meantForThisDocument(origin)) return;
     const callback = callbacks.get(id);
     if (callback) {
       callback(data);
@@ -96,12 +108,13 @@
 
   // A channel message too large for a script waits in the application under
   // a data identifier; the script that announces it calls this with the
-  // record { channel, data, index }. A one-argument call on a JSON literal is
+  // record { channel, data, index, origin }. A one-argument call on a JSON literal is
   // run by the engine without compiling the script, which matters when
   // thousands of such messages arrive.
   const CHANNEL_FETCH_COMMAND = __TEMPLATE_channel_fetch_command__;
   function fetchChannelMessage(record) {
-    const { channel, data, index } = record;
+    const { channel, data, index, origin } = record;
+    if (!meantForThisDocument(origin)) return;
     internals
       .invoke(CHANNEL_FETCH_COMMAND, null, { headers: { 'Vireo-Channel-Id': String(data) } })
       .then((message) => internals.runCallback(channel, { message, index }))

@@ -1,6 +1,7 @@
 // The event group's page half. Dropping a listener removes its handler from the
 // callback registry; the registry entry itself stays, so an emit that is
-// already on its way finds the entry but no handler.
+// already on its way finds the entry but no handler. The registry global is
+// the one the combined script defined, read-only, at document start.
 (function () {
   'use strict';
   const internals = window.__VIREO_INTERNALS__;

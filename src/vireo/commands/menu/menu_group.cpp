@@ -93,9 +93,10 @@ Result<std::shared_ptr<resources::ResourceTable>> table_of(const Call& call) {
 }
 
 // Failures of the payload readers are argument failures of `key`; a bad
-// resource id or a refused kind is reported as it is.
+// resource id, a refused kind or a full table is reported as it is.
 Error payload_failure(const Call& call, std::string_view key, Error error) {
-    if (error.kind == ErrorKind::invalid_resource || error.kind == ErrorKind::refused_object) {
+    if (error.kind == ErrorKind::invalid_resource || error.kind == ErrorKind::refused_object ||
+        error.kind == ErrorKind::over_limit) {
         return error;
     }
     return make_error(bridge::args::failure_text(key, call.command(), error.message));

@@ -76,7 +76,9 @@ std::string GtkWebViewImpl::url() const {
 void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<GtkWebViewImpl*>(self)->shown_uri_ = uri ? uri : "";
+    auto* webview = static_cast<GtkWebViewImpl*>(self);
+    webview->shown_uri_ = uri ? uri : "";
+    if (webview->events_.document_committed) webview->events_.document_committed();
 }
 
 // Relative to the window's content area (a menu bar above pushes it down).

@@ -15,7 +15,9 @@ HeadlessWebView::~HeadlessWebView() { platform_.forget(this); }
 
 void HeadlessWebView::load_url(const std::string& url) {
     require_main_thread("WebView::load_url");
+    // Loads commit at once here.
     url_ = url;
+    if (events_.document_committed) events_.document_committed();
 }
 
 std::string HeadlessWebView::url() const {
