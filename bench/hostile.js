@@ -4,7 +4,7 @@
 //
 // The bench application runs with --loop-stall: a 5 ms ticker on its main
 // loop keeps the longest gap between ticks, read (and started over) by
-// SIGUSR1, which the loop answers on stderr. The runner reads it once before
+// SIGUSR2, which the loop answers on stderr. The runner reads it once before
 // the attack (to start over) and once after. The peak is the kernel's: the
 // high-water mark is reset through clear_refs before the attack and VmHWM
 // read after it.
@@ -67,7 +67,7 @@ function treeCpuMs(pid, childrenNamed) {
 // of ms, or null when the loop has not answered by `deadline`.
 async function readStall(app, deadline) {
   const from = app.stderr.length;
-  app.child.kill('SIGUSR1');
+  app.child.kill('SIGUSR2');
   for (;;) {
     const m = /loop_stall ([\d.]+)\n/.exec(app.stderr.slice(from));
     if (m) return Number(m[1]);

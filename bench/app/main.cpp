@@ -16,7 +16,7 @@
 //           gone by then.
 //
 // `vireo-bench-app URL --loop-stall` also times the UI main loop: a 5 ms
-// ticker on it records the longest gap between two ticks, and SIGUSR1 makes
+// ticker on it records the longest gap between two ticks, and SIGUSR2 makes
 // the loop print `loop_stall <ms>` on stderr (the longest gap since the last
 // read, or the gap still open) and start over. The hostile figures read it
 // from outside: a page of another origin can call no command, and a read
@@ -172,7 +172,8 @@ struct LoopStall {
     void install() {
         last_tick = g_get_monotonic_time();
         g_timeout_add(5, &LoopStall::tick, this);
-        g_unix_signal_add(SIGUSR1, &LoopStall::read, this);
+        // Not SIGUSR1: the engine's garbage collector takes that one.
+        g_unix_signal_add(SIGUSR2, &LoopStall::read, this);
     }
 
     static gboolean tick(gpointer self) {

@@ -32,7 +32,10 @@
 
   // A response of a fetch on one of the shell's schemes, as text.
   const fetched = (promise) => promise.then(
-    async (response) => `status ${response.status} ${response.headers.get('Vireo-Response') || ''}: ${cut(await response.text())}`,
+    async (response) => {
+      const kind = response.headers.get('Vireo-Response');
+      return `status ${response.status}${kind ? ` (${kind})` : ''}: ${cut(await response.text())}`;
+    },
     (error) => `fetch failed: ${error && error.name}: ${error && error.message}`);
 
   const bytes = (size) => {
