@@ -24,6 +24,9 @@ const h = require('../tests/e2e/harness.js');
 const FOREIGN_GOAL = [50, 32];
 const PRODUCT_GOAL = [100, 64];
 const ATTACKS = [
+  // No attack (goals null: reported): the stall and peak the harness reads
+  // around one small call, which the rows below stand against.
+  ['baseline', 'product page: one small invoke (no attack)', null, null],
   ['foreignInvoke60m', 'foreign page: 60 MB ipc body, right key, command not granted', ...FOREIGN_GOAL],
   ['foreignFallback120m', 'foreign page: 120 MB message on the fallback', ...FOREIGN_GOAL],
   ['foreignScheme400m', 'foreign page: 400 MB POST to the app scheme', ...FOREIGN_GOAL],
@@ -162,12 +165,13 @@ function row([name, label, stallGoal, peakGoal], r, timeoutS) {
   let result;
   if (r.ended) result = `MISS (app ended: ${r.ended.signal || `code ${r.ended.code}`})`;
   else if (r.timedOut) result = `MISS (timeout ${timeoutS} s)`;
+  else if (stallGoal === null) result = '-';
   else result = r.stallMs <= stallGoal && over <= peakGoal ? 'pass' : 'MISS';
   return {
     attack: `${label} [${name}]`,
     stall: r.stallMs === null ? (r.timedOut ? `>= ${timeoutS} s` : '-') : fmt(r.stallMs),
     peak: over === null ? '-' : `${over >= 0 ? '+' : ''}${fmt(over)} (of ${fmt(r.steadyMb)})`,
-    goal: `<= ${stallGoal} ms, <= +${peakGoal} MB`,
+    goal: stallGoal === null ? '(reported)' : `<= ${stallGoal} ms, <= +${peakGoal} MB`,
     answer: r.answer === null ? (r.timedOut || r.ended ? '(none)' : '(no answer)') : r.answer,
     result,
   };
@@ -178,7 +182,9 @@ function row([name, label, stallGoal, peakGoal], r, timeoutS) {
 async function hostileRows(ctx, childrenNamed, log) {
   const rows = [];
   const raw = [];
-  for (const attack of ATTACKS) {
+  const unknown = [...(ctx.o.attacks || [])].filter((name) => !ATTACKS.some(([known]) => known === name));
+  if (unknown.length) throw new Error(`no attack ${unknown.join(', ')} (attacks: ${ATTACKS.map(([n]) => n).join(', ')})`);
+  for (const attack of ATTACKS.filter(([name]) => !ctx.o.attacks || ctx.o.attacks.has(name))) {
     const r = await attackRun(ctx, attack[0], childrenNamed);
     raw.push(r);
     rows.push(row(attack, r, ctx.o.attackTimeoutS));

@@ -32,6 +32,7 @@
 //                     peak RSS over its steady RSS (see bench/hostile.js);
 //                     part of the full run, or `--only hostile`
 //   --no-hostile      skip the hostile figures
+//   --attacks A,B     only these attacks (names in bench/hostile.js)
 //   --attack-timeout-s N  seconds after which an attack counts as not ended
 //                     (default 120)
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
@@ -60,6 +61,7 @@ function options(argv) {
     else if (a === '--no-memory') o.memory = false;
     else if (a === '--no-hostile') o.hostile = false;
     else if (a === '--attack-timeout-s') o.attackTimeoutS = take.count();
+    else if (a === '--attacks') o.attacks = new Set(take.value().split(','));
     else if (a === '--hostile') {
       o.only = new Set(['hostile']);
       o.memory = false;
@@ -455,7 +457,7 @@ async function main() {
     const hostile = o.hostile ? await hostileRows(ctx, childrenNamed, log) : null;
     const list = paired ? rows(samples, memory, o) : [];
     fs.writeFileSync(o.json, JSON.stringify({
-      date: new Date().toISOString(), options: { ...o, only: o.only && [...o.only] }, samples, memory, table: list,
+      date: new Date().toISOString(), options: { ...o, only: o.only && [...o.only], attacks: o.attacks && [...o.attacks] }, samples, memory, table: list,
       hostile: hostile && hostile.raw, hostileTable: hostile && hostile.rows,
     }, null, 1));
     if (hostile) {

@@ -19,7 +19,7 @@
   const gate = (name) => fetch(`/gate/${run}/${name}`).then((r) => r.text());
 
   // Answers can be huge (a resolved path of 640,000 parts): the text is cut.
-  const cut = (text) => (text.length > 160 ? `${text.slice(0, 160)}... (${text.length} chars)` : text);
+  const cut = (text) => (text.length > 100 ? `${text.slice(0, 100)}... (${text.length} chars)` : text);
   const describe = (value) => cut(typeof value === 'string' ? value : JSON.stringify(value) ?? String(value));
   const outcome = (promise) => promise.then(
     (value) => `ok: ${describe(value)}`,
@@ -48,6 +48,17 @@
   // sample), then start(sent) sends it, calls sent() once it has left, and
   // resolves with the answer's text.
   const ATTACKS = {
+    // No attack: one small call, so that the table shows what the harness
+    // itself reads on this machine at this moment.
+    baseline: {
+      origin: 'product',
+      prepare: () => ({ k: '0123456789ab' }),
+      start: (payload, sent) => {
+        const answer = outcome(internals.invoke('echo', payload));
+        sent();
+        return answer;
+      },
+    },
     // The right key (the bridge adds it), a body just under the body limit,
     // to a command this origin is not granted.
     foreignInvoke60m: {
