@@ -124,7 +124,8 @@ async function attackRun(ctx, name, childrenNamed) {
       out.answer = r.answer;
     });
     ctx.server.open(run, 'attack');
-    // Over once answered, or sent and quiet; either way only once quiet.
+    // Over once the attack has left and every process has been idle for a
+    // while; an answer, when one comes, has come by then.
     const samples = [];
     for (;;) {
       const now = Date.now();
@@ -141,7 +142,8 @@ async function attackRun(ctx, name, childrenNamed) {
       await h.sleep(POLL_MS);
     }
     if (!out.ended) {
-      // Not past the deadline: a loop that never comes back is a timeout.
+      // The read waits for the loop until the attack's deadline (at least a
+      // second): a loop that has not come back by then is a timeout.
       out.stallMs = await readStall(app, Math.max(deadline, Date.now() + 1000));
       if (out.stallMs === null && !out.ended) out.timedOut = true;
       const peak = statusKb(pid, 'VmHWM');
