@@ -46,6 +46,36 @@ struct SizeRequest {
     }
 };
 
+// The farthest a window's size or position reaches, in points, in what the
+// shell hands the toolkit. X11 carries window coordinates as signed 16-bit
+// numbers, and GTK's own "no maximum" size hint is the same number; past it
+// a size would only wrap or be cut by the server. A request beyond it is
+// clamped, not refused: the window simply gets as large as it can be.
+inline constexpr double kMaxWindowCoordinate = 32767;
+
+// A size the toolkit can take: each side in [1, kMaxWindowCoordinate] (an
+// empty side would be a window the user can no longer find). Sides that are
+// not numbers become 1; callers refuse those before they get here.
+inline LogicalSize within_window_limits(LogicalSize size) {
+    const auto side = [](double value) {
+        if (!(value >= 1)) return 1.0;  // also NaN
+        return value > kMaxWindowCoordinate ? kMaxWindowCoordinate : value;
+    };
+    return {side(size.width), side(size.height)};
+}
+
+// A position the toolkit can take: each coordinate within
+// ±kMaxWindowCoordinate; one that is not a number becomes 0.
+inline LogicalPosition within_window_limits(LogicalPosition position) {
+    const auto coordinate = [](double value) {
+        if (std::isnan(value)) return 0.0;
+        if (value > kMaxWindowCoordinate) return kMaxWindowCoordinate;
+        if (value < -kMaxWindowCoordinate) return -kMaxWindowCoordinate;
+        return value;
+    };
+    return {coordinate(position.x), coordinate(position.y)};
+}
+
 struct PhysicalRect {
     PhysicalPosition position;
     PhysicalSize size;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace vireo::bridge::args {
@@ -99,6 +100,11 @@ Error invalid_type(const Json& value, std::string_view expected) {
 Error invalid_value(const Json& value, std::string_view expected) {
     return make_error("invalid value: " + unexpected(value) + ", expected " +
                       std::string(expected));
+}
+
+Result<double> finite(double number) {
+    if (std::isfinite(number)) return number;
+    return invalid_value(Json(number), "a finite f64");
 }
 
 Error missing_field(std::string_view key) {

@@ -202,10 +202,19 @@ struct Decoder<PhysicalSize> {
     }
 };
 
+// A number that becomes a size or a position: NaN and the infinities are
+// refused here rather than turned into a window extent further on. (The
+// page's JSON cannot spell them, but a value may be made elsewhere.)
+Result<double> finite(double number);
+
 template <>
 struct Decoder<LogicalSize> {
     static Result<LogicalSize> decode(const Json& value) {
-        return detail::decode_size<LogicalSize, double>(value, "LogicalSize");
+        auto size = detail::decode_size<LogicalSize, double>(value, "LogicalSize");
+        if (!size) return size;
+        if (auto width = finite(size->width); !width) return std::move(width).error();
+        if (auto height = finite(size->height); !height) return std::move(height).error();
+        return size;
     }
 };
 

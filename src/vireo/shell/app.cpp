@@ -304,7 +304,8 @@ bool App::set_inner_size(std::string_view label, SizeRequest size) {
     if (platform::on_main_thread() && find(label) == nullptr) return false;
     return with_window(std::string(label), [this, size](WindowEntry* entry) {
         if (entry == nullptr) return;
-        const LogicalSize points = size.to_logical(entry->window->scale_factor());
+        const LogicalSize points =
+            within_window_limits(size.to_logical(entry->window->scale_factor()));
         // The window takes its new size after the current event, so the
         // answer can reach the page first.
         static_cast<void>(platform_->post([this, label = entry->label, points] {

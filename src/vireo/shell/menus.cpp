@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "vireo/brand.hpp"
+#include "vireo/model/menu/default_menu.hpp"
+#include "vireo/model/menu/menu_bounds.hpp"
+#include "vireo/model/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_tree.hpp"
 
 namespace vireo::shell {
 
@@ -67,6 +71,7 @@ void MenuHost::on_activated(const MenuPtr& root, const std::string& id) {
 
 Result<MenuHost::MenuPtr> MenuHost::set_app_menu(MenuPtr menu) {
     platform::require_main_thread("MenuHost::set_app_menu");
+    if (auto fits = model::menu::check_expansion(*menu); !fits) return std::move(fits).error();
     auto tree = model::menu::snapshot(*menu);
     if (auto installed = platform_.set_application_menu(tree, activation(menu)); !installed) {
         return menu_error(installed.error());
@@ -79,6 +84,7 @@ Result<MenuHost::MenuPtr> MenuHost::set_window_menu(const std::string& label, Me
     platform::require_main_thread("MenuHost::set_window_menu");
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
+    if (auto fits = model::menu::check_expansion(*menu); !fits) return std::move(fits).error();
     auto tree = model::menu::snapshot(*menu);
     if (auto installed = platform_.set_window_menu(*window, tree, activation(menu)); !installed) {
         return menu_error(installed.error());
@@ -99,6 +105,7 @@ Result<void> MenuHost::popup(const std::string& label, MenuPtr menu,
     platform::require_main_thread("MenuHost::popup");
     platform::Window* window = find_window_(label);
     if (!window) return make_error("window not found");
+    if (auto fits = model::menu::check_expansion(*menu); !fits) return std::move(fits).error();
     auto tree = model::menu::snapshot(*menu);
     auto shown = platform_.popup_menu(*window, tree, position, activation(menu));
     if (!shown) return menu_error(shown.error());
@@ -114,6 +121,19 @@ void MenuHost::register_handler(const std::string& id, bridge::Channel channel) 
 bool MenuHost::has_handler(const std::string& id) const {
     std::lock_guard lock(channels_mutex_);
     return channels_.find(id) != channels_.end();
+}
+
+Result<void> MenuHost::check_installed() const {
+    if (app_menu_) {
+        if (auto fits = model::menu::check_expansion(*app_menu_); !fits) return fits;
+    }
+    for (const auto& [label, installed] : window_menus_) {
+        if (auto fits = model::menu::check_expansion(*installed.menu); !fits) return fits;
+    }
+    for (const auto& [label, shown] : popups_) {
+        if (auto fits = model::menu::check_expansion(*shown.menu); !fits) return fits;
+    }
+    return {};
 }
 
 Result<void> MenuHost::refresh() {

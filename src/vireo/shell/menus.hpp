@@ -16,8 +16,11 @@
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/config/context.hpp"
-#include "vireo/model/menu/menu_model.hpp"
 #include "vireo/platform/platform.hpp"
+
+namespace vireo::model::menu {
+class MenuItem;
+}  // namespace vireo::model::menu
 
 namespace vireo::shell {
 
@@ -56,6 +59,11 @@ public:
     void register_handler(const std::string& id, bridge::Channel channel);
     bool has_handler(const std::string& id) const;
 
+    // Nothing when every installed menu (application, window and context
+    // menus) is within the size limits, else the failure of the first that
+    // is not. A change to a menu object is checked with this before the
+    // platform rebuilds anything.
+    Result<void> check_installed() const;
     // A menu object changed: installed menus and open context menus showing
     // it are brought up to date (the drawn ones in place).
     Result<void> refresh();

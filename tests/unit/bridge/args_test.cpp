@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "vireo/bridge/text.hpp"
+
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -162,6 +165,36 @@ TEST(ArgumentHelper, RecordsUseTheSameTexts) {
     EXPECT_EQ(
         get<Size>("set_size", payload("{}"), "value").error().message,
         "invalid args `value` for command `set_size`: command set_size missing required key value");
+}
+
+// A size or a position is a finite number. The page's JSON cannot spell NaN
+// or the infinities (both transports refuse the text), but a value made on
+// the native side can hold them, and the readers refuse them all the same.
+TEST(ArgumentHelper, SizesAndPositionsAreFiniteNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<Json, const char*> cases[] = {
+        {Json{{"Logical", {{"width", nan}, {"height", 1}}}},
+         "invalid value: floating point `nan`, expected a finite f64"},
+        {Json{{"Logical", {{"width", 1}, {"height", inf}}}},
+         "invalid value: floating point `inf`, expected a finite f64"},
+        {Json{{"Logical", Json::array({-inf, 1})}},
+         "invalid value: floating point `-inf`, expected a finite f64"},
+        {Json{{"Logical", Json::array({1e308, -1e308})}}, "<ok>"},
+    };
+    for (const auto& [value, inner] : cases) {
+        auto size = get<SizeRequest>("set_size", Body(Json{{"value", value}}), "value");
+        const std::string expected =
+            inner == std::string_view("<ok>")
+                ? "<ok>"
+                : std::string("invalid args `value` for command `set_size`: ") + inner;
+        EXPECT_EQ(size ? std::string("<ok>") : size.error().message, expected) << value.dump();
+    }
+    for (const char* text :
+         {R"({"value":{"Logical":[NaN,1]}})", R"({"value":{"Logical":[Infinity,1]}})",
+          R"({"value":{"Logical":[-Infinity,1]}})", R"({"value":{"Logical":[1e400,1]}})"}) {
+        EXPECT_FALSE(text::parse_json(text)) << text;
+    }
 }
 
 }  // namespace

@@ -18,7 +18,10 @@
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"
 #include "vireo/commands/groups.hpp"
+#include "vireo/model/menu/menu_bounds.hpp"
 #include "vireo/model/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_payload.hpp"
+#include "vireo/model/menu/menu_tree.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 #include "vireo/shell/menus.hpp"
 
@@ -421,6 +424,107 @@ TEST(MenuCommands, ChangesReachTheInstalledMenuAndOutliveClose) {
               failure("The resource id " + menu[0].dump() + " is invalid."));
     EXPECT_EQ(h.platform->app_menu()->tree.id, menu[1]);
     EXPECT_TRUE(h.platform->activate(*h.platform->app_menu(), "one", &h.window()));
+}
+
+// `count` plain items as an `items` payload.
+Json plain_items(int count, const std::string& prefix) {
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i)
+        items.push_back({{"id", prefix + std::to_string(i)}, {"text", "Item"}});
+    return items;
+}
+
+// `count` references to the submenu `submenu` as an `items` payload.
+Json references(const Json& submenu, int count) {
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i) items.push_back(Json::array({submenu[0], "Submenu"}));
+    return items;
+}
+
+// A submenu of a thousand items held a thousand times is one small request
+// and a million drawn entries: refused where it would be installed, while the
+// same submenu in two places is installed and drawn twice.
+TEST(MenuCommands, AMenuThatWouldDrawTooManyEntriesIsNotInstalled) {
+    MenuHarness h;
+    const Json thousand = h.make("Submenu", {{"text", "Many"}, {"items", plain_items(1000, "m")}});
+    const Json huge = h.make("Menu");
+    const std::string huge_rid = huge[0].dump();
+    // Building it is allowed: nothing is drawn yet.
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + huge_rid + R"(,"kind":"Menu","items":)" +
+                                   references(thousand, 1000).dump() + "}"),
+              success("null"));
+    const auto default_menu = h.platform->app_menu()->tree.id;
+    const int installs = h.platform->app_menu_installs();
+    const std::string too_many = menu::too_many_entries_text();
+    const std::string installing[] = {
+        R"(set_as_app_menu|{"rid":)" + huge_rid + "}",
+        R"(set_as_window_menu|{"rid":)" + huge_rid + "}",
+        R"(popup|{"rid":)" + huge_rid + R"(,"kind":"Menu"})",
+    };
+    for (const std::string& call : installing) {
+        const auto bar = call.find('|');
+        EXPECT_EQ(h.menu(call.substr(0, bar), call.substr(bar + 1)), failure(too_many)) << call;
+    }
+    EXPECT_EQ(h.platform->app_menu()->tree.id, default_menu);
+    EXPECT_EQ(h.platform->app_menu_installs(), installs);
+    EXPECT_EQ(h.platform->window_menu(h.window()), nullptr);
+    EXPECT_TRUE(h.platform->popups().empty());
+
+    // Shared in two places: legal, drawn at both.
+    const Json twice = h.make("Menu", {{"items", references(thousand, 2)}});
+    const std::string twice_rid = twice[0].dump();
+    ASSERT_EQ(h.menu("set_as_app_menu", R"({"rid":)" + twice_rid + "}").kind, "ok");
+    ASSERT_EQ(h.platform->app_menu()->tree.items.size(), 2u);
+    EXPECT_EQ(h.platform->app_menu()->tree.items[1].items.size(), 1000u);
+
+    // Changes that would take the installed menu past the limit are refused
+    // and leave the objects and the drawn menu as they were: more places for
+    // the submenu, or more items in the submenu it already shows twice.
+    const int before = h.platform->app_menu_installs();
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" +
+                                   references(thousand, 8).dump() + "}"),
+              failure(too_many));
+    EXPECT_EQ(h.menu("insert", R"({"rid":)" + thousand[0].dump() +
+                                   R"(,"kind":"Submenu","position":3,"items":)" +
+                                   plain_items(4000, "n").dump() + "}"),
+              failure(too_many));
+    EXPECT_EQ(h.ok("items", R"({"rid":)" + twice_rid + R"(,"kind":"Menu"})").size(), 2u);
+    const Json kept = h.ok("items", R"({"rid":)" + thousand[0].dump() + R"(,"kind":"Submenu"})");
+    ASSERT_EQ(kept.size(), 1000u);
+    EXPECT_EQ(kept[3][1], "m3");
+    EXPECT_EQ(h.platform->app_menu_installs(), before);
+    // A change up to the limit still goes through: 2 × 1,001 + 7,998 entries
+    // is 10,000; one more is refused.
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" +
+                                   plain_items(7998, "p").dump() + "}"),
+              success("null"));
+    EXPECT_EQ(h.platform->app_menu()->tree.items.size(), 8000u);
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + twice_rid + R"(,"kind":"Menu","items":)" +
+                                   plain_items(1, "q").dump() + "}"),
+              failure(too_many));
+}
+
+// Submenus nested `levels` deep, as one payload, the innermost holding one item.
+Json nested(int levels) {
+    Json inner = plain_items(1, "leaf");
+    for (int i = 0; i < levels - 1; ++i)
+        inner = Json::array({{{"text", "Level"}, {"items", std::move(inner)}}});
+    return inner;
+}
+
+TEST(MenuCommands, AMenuNestedTooDeepIsNotInstalled) {
+    MenuHarness h;
+    const std::string too_deep = menu::too_deep_text();
+    const std::pair<int, PageAnswer> cases[] = {
+        {static_cast<int>(menu::kMaxMenuDepth), success("null")},
+        {static_cast<int>(menu::kMaxMenuDepth) + 1, failure(too_deep)},
+        {40, failure(too_deep)},
+    };
+    for (const auto& [levels, expected] : cases) {
+        const Json menu = h.make("Menu", {{"items", nested(levels)}});
+        EXPECT_EQ(h.menu("popup", R"({"rid":)" + menu[0].dump() + R"(,"kind":"Menu"})"), expected)
+            << levels << " levels";
+    }
 }
 
 TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "vireo/brand.hpp"
+#include "vireo/model/menu/accelerator.hpp"
+#include "vireo/model/menu/default_menu.hpp"
+#include "vireo/model/menu/icon_names.hpp"
 #include "vireo/model/menu/menu_model.hpp"
 
 namespace vireo::model::menu {

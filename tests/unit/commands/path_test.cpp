@@ -74,7 +74,39 @@ TEST(PathJoin, Table) {
         {{"a\\", "b"}, "a\\b"},
     };
     for (const auto& [elements, expected] : cases) {
-        EXPECT_EQ(join(elements), expected) << ::testing::PrintToString(elements);
+        EXPECT_EQ(answer(join(elements)), expected) << ::testing::PrintToString(elements);
+    }
+}
+
+// `count` copies of `element`.
+std::vector<std::string> repeated(std::size_t count, std::string element) {
+    return std::vector<std::string>(count, std::move(element));
+}
+
+// A path of `length` bytes: "/" then that many less one "x".
+std::string path_of_length(std::size_t length) { return "/" + std::string(length - 1, 'x'); }
+
+const std::string kTooLong = "<" + too_long_text() + ">";
+
+// Only the answer is held to the limit: a long list that normalises to a
+// short path is joined, one that does not is refused.
+TEST(PathJoin, RefusesAnAnswerPastTheLimit) {
+    std::vector<std::string> up_and_down;
+    for (int i = 0; i < 320'000; ++i) {
+        up_and_down.push_back("a");
+        up_and_down.push_back("..");
+    }
+    up_and_down.push_back("z");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {up_and_down, "z"},
+        {repeated(640'000, "ab"), kTooLong},
+        {{path_of_length(kMaxPathLength)}, path_of_length(kMaxPathLength)},
+        {{path_of_length(kMaxPathLength + 1)}, kTooLong},
+        {{path_of_length(kMaxPathLength - 2), "y"}, path_of_length(kMaxPathLength - 2) + "/y"},
+        {{path_of_length(kMaxPathLength - 1), "y"}, kTooLong},
+    };
+    for (const auto& [elements, expected] : cases) {
+        EXPECT_EQ(answer(join(elements)), expected) << elements.size() << " elements";
     }
 }
 
@@ -89,9 +121,41 @@ TEST(PathResolve, AppendsEachElementToTheGivenDirectory) {
         {{""}, "/work/dir"},
     };
     for (const auto& [elements, expected] : cases) {
-        EXPECT_EQ(resolve("/work/dir", elements), expected) << ::testing::PrintToString(elements);
+        EXPECT_EQ(answer(resolve("/work/dir", elements)), expected)
+            << ::testing::PrintToString(elements);
     }
-    EXPECT_EQ(resolve("/", std::vector<std::string>{"a"}), "/a");
+    EXPECT_EQ(answer(resolve("/", std::vector<std::string>{"a"})), "/a");
+}
+
+// Hundreds of thousands of elements (a few megabytes of request) are worked
+// through once each: the test's timeout is the bound on the time, the cases
+// are the bound on the answer.
+TEST(PathResolve, RefusesAnAnswerPastTheLimit) {
+    std::vector<std::string> ending_absolute = repeated(640'000, "ab");
+    ending_absolute.push_back("/etc");
+    ending_absolute.push_back("passwd");
+    std::vector<std::string> long_then_absolute = {path_of_length(kMaxPathLength + 1), "/a"};
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {repeated(640'000, "ab"), kTooLong},
+        {repeated(640'000, "/ab"), "/ab"},
+        {repeated(640'000, ""), "/work/dir"},
+        {ending_absolute, "/etc/passwd"},
+        // Passed only on the way, before an absolute element starts over.
+        {long_then_absolute, "/a"},
+        // At the limit and one byte past it.
+        {{path_of_length(kMaxPathLength)}, path_of_length(kMaxPathLength)},
+        {{path_of_length(kMaxPathLength + 1)}, kTooLong},
+        {{path_of_length(kMaxPathLength - 2), "y"}, path_of_length(kMaxPathLength - 2) + "/y"},
+        {{path_of_length(kMaxPathLength - 1), "y"}, kTooLong},
+        {{path_of_length(kMaxPathLength - 1), "", "/"}, "/"},
+    };
+    for (const auto& [elements, expected] : cases) {
+        EXPECT_EQ(answer(resolve("/work/dir", elements)), expected)
+            << elements.size() << " elements";
+    }
+    // A current directory already near the limit counts as much as an element.
+    EXPECT_EQ(answer(resolve(path_of_length(kMaxPathLength), std::vector<std::string>{"a"})),
+              kTooLong);
 }
 
 TEST(PathResolve, StartsFromTheProcessCurrentDirectory) {

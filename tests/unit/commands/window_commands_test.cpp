@@ -160,6 +160,13 @@ TEST(WindowCommands, SetSizeRequestsTheContentSizeAfterAnswering) {
         {2, R"({"value":{"Physical":[760,600]},"label":"main"})", {380, 300}},
         {2, R"({"value":{"Physical":[760,600]},"label":""})", {380, 300}},
         {2, R"({"value":{"Physical":[760,600]},"label":null})", {380, 300}},
+        // Beyond what a window can be: clamped to the largest size the
+        // toolkit takes, and to one point at the least.
+        {1, R"({"value":{"Physical":{"width":380,"height":4294967295}}})", {380, 32767}},
+        {2, R"({"value":{"Physical":[4294967295,4294967295]}})", {32767, 32767}},
+        {2, R"({"value":{"Physical":[65534,65536]}})", {32767, 32767}},
+        {1, R"({"value":{"Logical":[1e308,0]}})", {32767, 1}},
+        {1, R"({"value":{"Logical":[-5,0.25]}})", {1, 1}},
     };
     for (const auto& c : cases) {
         Harness h(c.scale);

@@ -8,7 +8,9 @@
 
 #include "vireo/commands/groups.hpp"
 #include "vireo/commands/target.hpp"
+#include "vireo/model/menu/accelerator.hpp"
 #include "vireo/model/menu/menu_model.hpp"
+#include "vireo/model/menu/menu_payload.hpp"
 #include "vireo/shell/menus.hpp"
 
 namespace vireo::commands {
@@ -72,6 +74,8 @@ struct Decoder<commands::MenuPosition> {
         }
         if (!x) return std::move(x).error();
         if (!y) return std::move(y).error();
+        if (auto finite_x = finite(*x); !finite_x) return std::move(finite_x).error();
+        if (auto finite_y = finite(*y); !finite_y) return std::move(finite_y).error();
         return commands::MenuPosition{physical, *x, *y};
     }
 };
@@ -164,8 +168,18 @@ Outcome add_items(Call& call, std::optional<std::size_t> at) {
         if (!item) return payload_failure(call, "items", std::move(item).error());
         built.push_back(std::move(item).value());
     }
+    // Where the items land, the position clamped as insert_items does, so
+    // that a change the installed menus cannot take is taken back exactly.
+    position = std::min(position, (*container)->items.size());
+    const std::size_t count = built.size();
     if (auto inserted = menu::insert_items(**container, position, std::move(built)); !inserted) {
         return std::move(inserted).error();
+    }
+    if (auto fits = call.app().menus().check_installed(); !fits) {
+        auto& held = (*container)->items;
+        const auto first = held.begin() + static_cast<std::ptrdiff_t>(position);
+        held.erase(first, first + static_cast<std::ptrdiff_t>(count));
+        return std::move(fits).error();
     }
     return changed(call);
 }
@@ -313,17 +327,18 @@ Table menu_group() {
              if (!at) return std::move(at).error();
              const std::string label = window->value_or(call.webview_label());
              shell::App& app = call.app();
-             return target::ask(call, label, "window not found",
-                                [&app, label, container = *container,
-                                 at = *at](shell::WindowEntry& entry) -> Result<void> {
-                                    std::optional<LogicalPosition> position;
-                                    if (at) {
-                                        const double scale =
-                                            at->physical ? entry.window->scale_factor() : 1.0;
-                                        position = LogicalPosition{at->x / scale, at->y / scale};
-                                    }
-                                    return app.menus().popup(label, container, position);
-                                });
+             return target::ask(
+                 call, label, "window not found",
+                 [&app, label, container = *container,
+                  at = *at](shell::WindowEntry& entry) -> Result<void> {
+                     std::optional<LogicalPosition> position;
+                     if (at) {
+                         const double scale = at->physical ? entry.window->scale_factor() : 1.0;
+                         position =
+                             within_window_limits(LogicalPosition{at->x / scale, at->y / scale});
+                     }
+                     return app.menus().popup(label, container, position);
+                 });
          }},
         {"set_as_app_menu", RunsOn::worker,
          [](Call& call) -> Outcome {

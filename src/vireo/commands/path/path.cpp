@@ -132,20 +132,41 @@ std::string utf8_lossy(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
-std::string append(std::string_view base, std::string_view tail) {
-    if (is_absolute(tail)) return std::string(tail);
-    std::string out(base);
-    if (tail.empty()) return out;
+// `tail` appended to `out` in place: no copy of what `out` already holds.
+void append_to(std::string& out, std::string_view tail) {
+    if (is_absolute(tail)) {
+        out.assign(tail);
+        return;
+    }
+    if (tail.empty()) return;
     if (!out.empty() && out.back() != '/') out += '/';
     out += tail;
+}
+
+}  // namespace
+
+std::string too_long_text() {
+    return "path would be longer than " + std::to_string(kMaxPathLength) + " bytes";
+}
+
+std::string append(std::string_view base, std::string_view tail) {
+    std::string out(base);
+    append_to(out, tail);
     return out;
 }
 
-std::string resolve(std::string_view current_dir, std::span<const std::string> paths) {
-    std::string out(current_dir);
-    for (const std::string& element : paths) out = append(out, element);
+Result<std::string> resolve(std::string_view current_dir, std::span<const std::string> paths) {
+    // An absolute element replaces all before it, so the walk starts at the
+    // last one. From there the path only grows, and the first element that
+    // takes it past the limit settles the answer.
+    std::size_t start = paths.size();
+    while (start > 0 && !is_absolute(paths[start - 1])) --start;
+    std::string out(start > 0 ? std::string_view(paths[start - 1]) : current_dir);
+    if (out.size() > kMaxPathLength) return make_error(too_long_text());
+    for (std::size_t i = start; i < paths.size(); ++i) {
+        append_to(out, paths[i]);
+        if (out.size() > kMaxPathLength) return make_error(too_long_text());
+    }
     return out;
 }
 
@@ -178,13 +199,17 @@ std::string normalize(std::string_view path) {
     return out;
 }
 
-std::string join(std::span<const std::string> paths) {
+Result<std::string> join(std::span<const std::string> paths) {
     std::string joined;
     for (const std::string& element : paths) {
         joined += element;
         if (!element.empty() && !ends_in_separator(element)) joined += '/';
     }
-    return lexical(joined);
+    // The text before normalising may be long ("a/.." many times over): only
+    // the answer is held to the limit.
+    std::string out = lexical(joined);
+    if (out.size() > kMaxPathLength) return make_error(too_long_text());
+    return out;
 }
 
 Result<std::string> dirname(std::string_view path) {

@@ -1,5 +1,7 @@
 // The path group: text operations on paths and the base directories. None
-// of them touches the file system.
+// of them touches the file system or the toolkit, and the directory
+// environment is read once when the group is made, so every command runs on
+// a worker: a page's large request never holds up the main thread.
 
 #include <memory>
 
@@ -16,7 +18,7 @@ using Paths = std::vector<std::string>;
 // One command of a single `path` argument.
 template <class Operation>
 Command on_path(std::string_view name, Operation operation) {
-    return {name, RunsOn::main, [operation](Call& call) -> Outcome {
+    return {name, RunsOn::worker, [operation](Call& call) -> Outcome {
                 auto path = call.arg<std::string>("path");
                 if (!path) return std::move(path).error();
                 return operation(*path);
@@ -28,7 +30,7 @@ Command on_path(std::string_view name, Operation operation) {
 Table path_group(path::DirectoryEnvironment environment) {
     auto directories = std::make_shared<const path::DirectoryEnvironment>(std::move(environment));
     return {
-        {"resolve_directory", RunsOn::main,
+        {"resolve_directory", RunsOn::worker,
          [directories](Call& call) -> Outcome {
              auto directory = call.arg<path::BaseDirectory>("directory");
              if (!directory) return std::move(directory).error();
@@ -36,17 +38,17 @@ Table path_group(path::DirectoryEnvironment environment) {
              if (!tail) return std::move(tail).error();
              return path::resolve_directory(*directory, *tail, *directories);
          }},
-        {"resolve", RunsOn::main,
+        {"resolve", RunsOn::worker,
          [](Call& call) -> Outcome {
              auto paths = call.arg<Paths>("paths");
              if (!paths) return std::move(paths).error();
              return path::resolve(*paths);
          }},
-        {"join", RunsOn::main,
+        {"join", RunsOn::worker,
          [](Call& call) -> Outcome {
              auto paths = call.arg<Paths>("paths");
              if (!paths) return std::move(paths).error();
-             return Json(path::join(*paths));
+             return path::join(*paths);
          }},
         on_path("normalize",
                 [](const std::string& p) -> Outcome { return Json(path::normalize(p)); }),
@@ -54,7 +56,7 @@ Table path_group(path::DirectoryEnvironment environment) {
         on_path("extname", [](const std::string& p) -> Outcome { return path::extname(p); }),
         on_path("is_absolute",
                 [](const std::string& p) -> Outcome { return Json(path::is_absolute(p)); }),
-        {"basename", RunsOn::main,
+        {"basename", RunsOn::worker,
          [](Call& call) -> Outcome {
              auto p = call.arg<std::string>("path");
              if (!p) return std::move(p).error();

@@ -2,9 +2,15 @@
 // Menus and menu items the page (or the shell) builds: objects kept in the
 // resource tables, referenced by whatever installs them. Everything here runs
 // on the main thread; tables are only looked up from elsewhere.
+//
+// This header holds the objects alone. What reads them from page payloads
+// (menu_payload.hpp), the platform's view of them (menu_tree.hpp), their
+// size once drawn (menu_bounds.hpp), the standard items and the default menu
+// (default_menu.hpp), shortcuts (accelerator.hpp) and icon names
+// (icon_names.hpp) are each in a header of their own, so that a change to one
+// recompiles only what uses it.
 
-#include <cstdint>
-#include <functional>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +20,6 @@
 #include <nlohmann/json.hpp>
 
 #include "vireo/base/result.hpp"
-#include "vireo/bridge/channel.hpp"
 #include "vireo/model/resource_table.hpp"
 #include "vireo/platform/menu.hpp"
 
@@ -24,10 +29,6 @@ using Json = nlohmann::json;
 using resources::ResourceId;
 using resources::ResourceTable;
 
-inline constexpr std::string_view kNoPayloadVariant =
-    "data did not match any variant of untagged enum MenuItemPayloadKind";
-inline constexpr std::string_view kNoIconVariant =
-    "data did not match any variant of untagged enum Icon";
 inline constexpr std::string_view kUnexpectedKind = "unexpected menu item kind";
 
 enum class Kind { menu, menu_item, predefined, submenu, check, icon };
@@ -63,36 +64,6 @@ bool contains(const MenuItem& root, const MenuItem* node);
 // The item with menu id `id` inside `root` (root itself excluded), depth first.
 std::shared_ptr<MenuItem> find_by_id(const MenuItem& root, std::string_view id);
 
-// The platform's view of a menu (or of a submenu, as a menu of its own).
-platform::MenuTree snapshot(const MenuItem& menu);
-
-// A standard item with its text and shortcut; `app_name` goes into the
-// About, Hide and Quit texts.
-std::shared_ptr<MenuItem> make_predefined(platform::StandardAction action,
-                                          std::string_view app_name);
-
-// The default application menu: application (titled `product_name`),
-// File, Edit, View, Window and Help submenus.
-std::shared_ptr<MenuItem> make_default_menu(std::string_view product_name, std::string_view version,
-                                            std::string_view app_name);
-
-// Parses a shortcut text ("CmdOrCtrl+Shift+Z"); the failure says what was
-// wrong with it.
-Result<platform::Accelerator> parse_accelerator(std::string_view text);
-
-// A native icon name ("Add", "Folder", ...) as the freedesktop icon name of
-// the same meaning, or nothing for an unknown name.
-std::optional<std::string_view> freedesktop_icon_name(std::string_view native_name);
-
-// What building items from payloads needs: the table items go into, and
-// where handlers are registered.
-struct Builder {
-    ResourceTable& table;
-    std::string app_name;
-    // Registers the channel `handler` for clicks on the item with menu id `id`.
-    std::function<void(const std::string& id, bridge::ChannelId handler)> register_handler;
-};
-
 // Puts `item` in the table (under its own rid if it is there already) and
 // returns the rid.
 Result<ResourceId> ensure_in_table(ResourceTable& table, const std::shared_ptr<MenuItem>& item);
@@ -105,22 +76,6 @@ enum class ReferenceForm { menu, item };
 // is not there.
 Result<Json> reference(ResourceTable& table, const std::shared_ptr<MenuItem>& item,
                        ReferenceForm form);
-
-// An icon argument: a native icon name, an image's resource id, or an
-// image as {"rgba", "width", "height"}. Fails with the Icon text, or with the
-// invalid-id text for an id that holds no image.
-Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable& table);
-
-// An `items` element: an item payload or an existing-item reference. The
-// members that only one payload shape has decide which it is: `items` a
-// submenu, `item` a standard item, `checked` a check item, `icon` an icon
-// item; anything else with a `text` a plain item. Errors are inner texts.
-Result<std::shared_ptr<MenuItem>> build_item(const Json& value, const Builder& builder);
-
-// A new object of `kind` from the creating options of `new`. Missing texts
-// are empty; the error is an inner text.
-Result<std::shared_ptr<MenuItem>> build_from_options(Kind kind, const Json& options,
-                                                     const Builder& builder);
 
 // Adds items to a container at `position` (clamped to the end), refusing any
 // that would put the container inside itself.

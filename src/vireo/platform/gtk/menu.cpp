@@ -504,7 +504,8 @@ Result<void> GtkMenus::popup(GtkWindow* window, const MenuTree& tree,
     event->button.y = y;
     event->button.button = 3;
     gdk_event_set_device(event, pointer);
-    const GdkRectangle rect{static_cast<int>(x), static_cast<int>(y), 1, 1};
+    const LogicalPosition at = within_window_limits(LogicalPosition{x, y});
+    const GdkRectangle rect{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST,
                            GDK_GRAVITY_NORTH_WEST, event);
     gdk_event_free(event);

@@ -10,7 +10,15 @@
 namespace vireo::platform::gtk {
 namespace {
 
-int to_pixels(double points) { return std::max(1, static_cast<int>(std::lround(points))); }
+// Sizes and positions as the toolkit's ints, kept within what it can take
+// whatever a configuration or a request held.
+int to_pixels(double points) {
+    return static_cast<int>(std::lround(within_window_limits(LogicalSize{points, 1}).width));
+}
+
+int to_coordinate(double points) {
+    return static_cast<int>(std::floor(within_window_limits(LogicalPosition{points, 0}).x));
+}
 
 constexpr const char* kWindowKey = "vireo-window";
 
@@ -41,8 +49,8 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowGeometry& geomet
                                 to_pixels(content_size_.height));
     apply_hints();
     if (geometry.position) {
-        gtk_window_move(window_, static_cast<int>(std::floor(geometry.position->x)),
-                        static_cast<int>(std::floor(geometry.position->y)));
+        gtk_window_move(window_, to_coordinate(geometry.position->x),
+                        to_coordinate(geometry.position->y));
     }
     // The first size and appearance are the window's own, not changes.
     reported_size_ = inner_size();
@@ -291,8 +299,7 @@ void GtkWindowImpl::set_icon(const config::Icon& icon) {
 
 void GtkWindowImpl::set_position(LogicalPosition position) {
     require_main_thread("Window::set_position");
-    gtk_window_move(window_, static_cast<int>(std::floor(position.x)),
-                    static_cast<int>(std::floor(position.y)));
+    gtk_window_move(window_, to_coordinate(position.x), to_coordinate(position.y));
 }
 
 void GtkWindowImpl::set_content_size(LogicalSize size) {
@@ -343,12 +350,11 @@ void GtkWindowImpl::apply_hints() {
         hints.min_width = hints.max_width = to_pixels(width);
         hints.min_height = hints.max_height = to_pixels(height);
     } else {
-        hints.min_width = constraints_.min_width ? static_cast<int>(*constraints_.min_width) : 1;
-        hints.min_height = constraints_.min_height ? static_cast<int>(*constraints_.min_height) : 1;
-        hints.max_width =
-            constraints_.max_width ? static_cast<int>(*constraints_.max_width) : G_MAXSHORT;
+        hints.min_width = constraints_.min_width ? to_pixels(*constraints_.min_width) : 1;
+        hints.min_height = constraints_.min_height ? to_pixels(*constraints_.min_height) : 1;
+        hints.max_width = constraints_.max_width ? to_pixels(*constraints_.max_width) : G_MAXSHORT;
         hints.max_height =
-            constraints_.max_height ? static_cast<int>(*constraints_.max_height) : G_MAXSHORT;
+            constraints_.max_height ? to_pixels(*constraints_.max_height) : G_MAXSHORT;
     }
     gtk_window_set_geometry_hints(
         window_, nullptr, &hints,
