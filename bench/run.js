@@ -26,6 +26,15 @@
 //   --floor-scripts FILE  --bridge-floor with these page scripts instead (same
 //                     format: NUL-ended scripts): measures a change to the
 //                     page scripts against the application's unchanged ones.
+//   --hostile         only the hostile figures: for each attack of
+//                     bench/pages/hostile.js, on an application of its own,
+//                     the UI main loop's longest stall and the UI process's
+//                     peak RSS over its steady RSS (see bench/hostile.js);
+//                     part of the full run, or `--only hostile`
+//   --no-hostile      skip the hostile figures
+//   --attacks A,B     only these attacks (names in bench/hostile.js)
+//   --attack-timeout-s N  seconds after which an attack counts as not ended
+//                     (default 120)
 //   --json FILE       also write every sample (default: DIR/bench-results.json)
 'use strict';
 
@@ -34,12 +43,14 @@ const os = require('node:os');
 const path = require('node:path');
 const h = require('../tests/e2e/harness.js');
 const { startBenchServer } = require('./server.js');
+const { hostileRows, HOSTILE_HEAD } = require('./hostile.js');
 const { MAIN_FIGURES, FALLBACK_FIGURES, OURS_ONLY_FIGURES, readOptions, writeBridgePageScripts } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..');
 
 function options(argv) {
-  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, settleS: 30, memory: true, only: null, json: null };
+  const o = { build: path.join(ROOT, 'build/bench'), launches: 3, blocks: 3, invokes: 100000, streamMb: 1024, settleS: 30, memory: true, only: null, json: null,
+    hostile: true, attackTimeoutS: 120 };
   readOptions(argv, (a, take) => {
     if (a === '--build') o.build = path.resolve(take.value());
     else if (a === '--launches') o.launches = take.count();
@@ -48,6 +59,13 @@ function options(argv) {
     else if (a === '--stream-mb') o.streamMb = take.count();
     else if (a === '--settle-s') o.settleS = take.count();
     else if (a === '--no-memory') o.memory = false;
+    else if (a === '--no-hostile') o.hostile = false;
+    else if (a === '--attack-timeout-s') o.attackTimeoutS = take.count();
+    else if (a === '--attacks') o.attacks = new Set(take.value().split(','));
+    else if (a === '--hostile') {
+      o.only = new Set(['hostile']);
+      o.memory = false;
+    }
     else if (a === '--json') o.json = path.resolve(take.value());
     else if (a === '--bridge-floor') o.bridgeFloor = true;
     else if (a === '--floor-scripts') {
@@ -60,6 +78,7 @@ function options(argv) {
     }
     else throw new Error(`unknown option ${a}`);
   });
+  if (o.only) o.hostile = o.hostile && o.only.has('hostile');
   if (o.bridgeFloor) {
     const allowed = ['seq', 'flight16', 'echo1m', 'echo10m', 'fallback'];
     const asked = o.only ? [...o.only] : allowed;
@@ -67,6 +86,7 @@ function options(argv) {
     if (other.length) throw new Error(`--bridge-floor runs only ${allowed.join(', ')} (not ${other.join(', ')})`);
     o.only = new Set(asked);
     o.memory = false;
+    o.hostile = false;
   }
   o.json = o.json || path.join(o.build, 'bench-results.json');
   return o;
@@ -382,12 +402,15 @@ function rows(samples, memory, o) {
   return out;
 }
 
-function table(list) {
-  const head = { figure: 'figure', ours: 'ours', floor: 'floor', compare: 'ratio [range] / delta', cpu: 'CPU ratio', goal: 'goal', result: 'result' };
-  const lines = list.map((r) => ({ ...r, result: r.pass === null ? '-' : r.pass ? 'pass' : 'MISS' }));
+const HEAD = { figure: 'figure', ours: 'ours', floor: 'floor', compare: 'ratio [range] / delta', cpu: 'CPU ratio', goal: 'goal', result: 'result' };
+
+// Rows with a `pass` (true, false or null: reported) get their result here;
+// rows that carry a `result` keep it.
+function table(list, head = HEAD) {
+  const lines = list.map((r) => ('result' in r ? r : { ...r, result: r.pass === null ? '-' : r.pass ? 'pass' : 'MISS' }));
   const cols = Object.keys(head);
   const width = Object.fromEntries(cols.map((c) => [c, Math.max(...[head, ...lines].map((r) => String(r[c]).length))]));
-  const line = (r) => cols.map((c, i) => (i === 0 ? String(r[c]).padEnd(width[c]) : String(r[c]).padStart(width[c]))).join('  ');
+  const line = (r) => cols.map((c, i) => (i === 0 || c === 'answer' ? String(r[c]).padEnd(width[c]) : String(r[c]).padStart(width[c]))).join('  ').trimEnd();
   return [line(head), cols.map((c) => '-'.repeat(width[c])).join('  '), ...lines.map(line)].join('\n');
 }
 
@@ -411,10 +434,12 @@ async function main() {
   const loadAtStart = os.loadavg()[0];
   try {
     const samples = { start: { ours: [], floor: [] }, load: { ours: [], floor: [] } };
-    for (let i = 0; i < o.launches; i++) {
+    const pick = (names) => names.filter((name) => !o.only || o.only.has(name));
+    // --hostile alone opens no pair of programs.
+    const paired = !o.only || pick([...MAIN_FIGURES, ...FALLBACK_FIGURES]).length > 0;
+    for (let i = 0; paired && i < o.launches; i++) {
       // Alternate which program goes first.
       const order = i % 2 ? ['ours', 'floor'] : ['floor', 'ours'];
-      const pick = (names) => names.filter((name) => !o.only || o.only.has(name));
       await pairRun(ctx, order, 'main', pick(MAIN_FIGURES), samples);
       const fallback = pick(FALLBACK_FIGURES);
       if (fallback.length) await pairRun(ctx, order, 'fallback', fallback, samples);
@@ -428,8 +453,20 @@ async function main() {
         log(`memory run (${mode}) done (${((Date.now() - began) / 1000).toFixed(0)} s)`);
       }
     }
-    const list = rows(samples, memory, o);
-    fs.writeFileSync(o.json, JSON.stringify({ date: new Date().toISOString(), options: o, samples, memory, table: list }, null, 1));
+    // Last: an attack may leave the machine short of memory for a while.
+    const hostile = o.hostile ? await hostileRows(ctx, childrenNamed, log) : null;
+    const list = paired ? rows(samples, memory, o) : [];
+    fs.writeFileSync(o.json, JSON.stringify({
+      date: new Date().toISOString(), options: { ...o, only: o.only && [...o.only], attacks: o.attacks && [...o.attacks] }, samples, memory, table: list,
+      hostile: hostile && hostile.raw, hostileTable: hostile && hostile.rows,
+    }, null, 1));
+    if (hostile) {
+      process.stdout.write(`\n${table(hostile.rows, HOSTILE_HEAD)}\n\nhostile figures: each attack on a bench app of its ` +
+        `own; stall = longest gap between two ticks of a 5 ms timer on the UI main loop while the attack lasted (until ` +
+        `answered, or sent and the UI and WebKit processes idle for 2 s; at most ${o.attackTimeoutS} s); peak = the UI ` +
+        `process's VmHWM (reset before the attack) over its VmRSS before it; answer = what the page was told.\n`);
+    }
+    if (!paired) return;
     const floorIs = o.bridgeFloor ? 'floor = the bare engine running the bridge\'s own page scripts; ' : '';
     process.stdout.write(`\n${table(list)}\n\n${floorIs}medians of ${o.launches * o.blocks} blocks per figure ` +
       `(${o.launches} launches of each program, start-up and RSS after load once per launch), floor and ours ` +

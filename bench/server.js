@@ -86,6 +86,10 @@ async function startBenchServer({ port = 3000 } = {}) {
       let timer;
       const timeout = new Promise((_, reject) => {
         timer = setTimeout(() => reject(new Error(`run ${run}: no report "${name}" within ${timeoutMs} ms`)), timeoutMs);
+        // A wait left behind (the report of a call never answered, from an
+        // application already stopped) must not hold the runner's end; the
+        // listening server keeps it alive while a run is on.
+        timer.unref();
       });
       const failed = wait(`${run}/failed`).then((body) => {
         throw new Error(`run ${run}: the page failed: ${body.error}`);

@@ -15,19 +15,33 @@
 //           `value`: an answer, messages and an event for a page that may be
 //           gone by then.
 //
+// `vireo-bench-app URL --loop-stall` also times the UI main loop: a 5 ms
+// ticker on it records the longest gap between two ticks, and SIGUSR2 makes
+// the loop print `loop_stall <ms>` on stderr (the longest gap since the last
+// read, or the gap still open) and start over. The hostile figures read it
+// from outside: a page of another origin can call no command, and a read
+// that waits for the loop is itself the answer when the loop never comes
+// back.
+//
 // `vireo-bench-app --page-scripts FILE` writes the bridge's initialisation
 // scripts, as this application installs them, to FILE (each followed by a
 // NUL byte) and exits: the bench floor can then run the same page scripts on
 // the bare engine. With WEBKIT_INSPECTOR_HTTP_SERVER set (bench/profile), the
 // page can be inspected.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <glib-unix.h>
+#include <glib.h>
 
 #include "murmurlet/config/context.hpp"
 #include "vireo/bridge/channel.hpp"
@@ -150,6 +164,40 @@ int write_page_scripts(const vireo::config::Config& config,
     return 0;
 }
 
+// The longest gap between two ticks of the UI main loop, in microseconds.
+struct LoopStall {
+    gint64 last_tick = 0;
+    gint64 longest = 0;
+
+    void install() {
+        last_tick = g_get_monotonic_time();
+        g_timeout_add(5, &LoopStall::tick, this);
+        // Not SIGUSR1: the engine's garbage collector takes that one.
+        g_unix_signal_add(SIGUSR2, &LoopStall::read, this);
+    }
+
+    static gboolean tick(gpointer self) {
+        auto* stall = static_cast<LoopStall*>(self);
+        const gint64 now = g_get_monotonic_time();
+        stall->longest = std::max(stall->longest, now - stall->last_tick);
+        stall->last_tick = now;
+        return G_SOURCE_CONTINUE;
+    }
+
+    // The ticker and this source may be ready at once after a stall: the gap
+    // still open counts too.
+    static gboolean read(gpointer self) {
+        auto* stall = static_cast<LoopStall*>(self);
+        const gint64 now = g_get_monotonic_time();
+        const gint64 longest = std::max(stall->longest, now - stall->last_tick);
+        std::fprintf(stderr, "loop_stall %.3f\n", static_cast<double>(longest) / 1000.0);
+        std::fflush(stderr);
+        stall->longest = 0;
+        stall->last_tick = now;
+        return G_SOURCE_CONTINUE;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +219,8 @@ int main(int argc, char** argv) {
     window.url =
         vireo::config::PageLocation::classify(argc > 1 ? argv[1] : "http://localhost:3000/bench");
     window.title = "Vireo Bench";
+    static LoopStall stall;
+    if (argc > 2 && std::strcmp(argv[2], "--loop-stall") == 0) stall.install();
     // bench/profile serves WebKit's remote inspector; the page must let it in.
     if (std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER") != nullptr) window.devtools = true;
     return builder->run(std::move(context).value());
