@@ -76,9 +76,11 @@ Json run(bridge::ListenerTable& table, const Json& step) {
         if (!target) return fail(target.error());
         auto handler = args::get<std::uint32_t>(op, body, "handler");
         if (!handler) return fail(handler.error());
-        const std::string origin = step.value("origin", std::string("https://murmurlet.app"));
-        auto id = table.listen(step.at("webview").get<std::string>(), origin, *event, *target,
-                               *handler, evaluate);
+        auto origin = args::get<std::optional<std::string>>(op, step, "origin");
+        if (!origin) return fail(origin.error());
+        auto id = table.listen(step.at("webview").get<std::string>(),
+                               origin->value_or("https://murmurlet.app"), *event, *target, *handler,
+                               evaluate);
         if (!id) return fail(id.error());
         return Json{{"scripts", scripts}, {"id", *id}};
     }
