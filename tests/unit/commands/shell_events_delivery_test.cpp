@@ -33,16 +33,17 @@ std::ostream& operator<<(std::ostream& out, const Delivery& d) {
     return out << d.event << " " << d.payload << " " << d.ids;
 }
 
-std::optional<Delivery> read_emit(const std::string& script) {
+// One emit script, if `script` is one: the delivery, and the origin (as JSON
+// text) it is bound to.
+std::optional<std::pair<Delivery, std::string>> read_emit(const std::string& script) {
     static const std::regex shape(
         R"(^\(function \(\) \{ )"
         R"(const fn = window\['__internal_unstable_listeners_function_id__'\]; )"
         R"(fn && fn\(\{event: '([^']*)', payload: (.*)\}, (\[[0-9,]*\]), )"
-        // Bound to the capsule page's origin (a development build's).
-        R"("http://localhost:3000"\) \}\)\(\)$)");
+        R"(("[^"]*")\) \}\)\(\)$)");
     std::smatch m;
     if (!std::regex_match(script, m, shape)) return std::nullopt;
-    return Delivery{m[1], m[2], m[3]};
+    return std::pair{Delivery{m[1], m[2], m[3]}, std::string(m[4])};
 }
 
 // The capsule harness at scale 1, with the event group's calls.
@@ -73,7 +74,11 @@ struct Harness : CapsuleHarness {
         std::vector<Delivery> out;
         const auto& scripts = webview().evaluated();
         for (std::size_t i = from; i < scripts.size(); ++i) {
-            if (auto d = read_emit(scripts[i])) out.push_back(*d);
+            auto emit = read_emit(scripts[i]);
+            if (!emit) continue;
+            // Every delivery is bound to the capsule page's origin.
+            EXPECT_EQ(emit->second, Json(origin).dump()) << scripts[i];
+            out.push_back(emit->first);
         }
         return out;
     }
