@@ -287,8 +287,9 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
     if (gate.admits_origin && gate.refusal && !gate.admits_origin(*origin, webview_label)) {
         const Envelope envelope = read_envelope(text);
         if (!envelope.has_own_key && relay_key.empty()) return FallbackIgnored{};
-        const std::string_view key =
-            envelope.has_own_key ? std::string_view(envelope.own_key.value_or("")) : relay_key;
+        // The key's text outlives the view of it.
+        const std::string own_key = envelope.own_key.value_or("");
+        const std::string_view key = envelope.has_own_key ? std::string_view(own_key) : relay_key;
         if (!invoke_key_matches(invoke_key, key)) return FallbackDropped{};
         // Without a command and both callbacks there is no one to refuse.
         if (!envelope.command || !envelope.callback || !envelope.error) return FallbackIgnored{};
