@@ -136,8 +136,9 @@ public:
     // origin in a web view. Each script names that origin too, and the page
     // drops it unless its document has that origin (a sandboxed document at
     // the same address has an opaque one). Listeners go when another
-    // document commits in their web view.
-    bridge::BoundScriptEvaluator bound_evaluator();
+    // document commits in their web view. Bound once, for the application's
+    // whole life.
+    const bridge::BoundScriptEvaluator& bound_evaluator() const { return evaluator_; }
 
     // What a command needs to open channels to the page: script evaluation
     // in a web view, and the application-wide channel data queue.
@@ -179,6 +180,7 @@ private:
     bool evaluate(std::string_view label, std::string_view origin, std::string script,
                   bridge::ScriptDelivery delivery);
     const std::string& shown_origin(WindowEntry& entry);
+    bridge::BoundScriptEvaluator make_evaluator();
 
     std::unique_ptr<platform::Platform> platform_;
     config::Context context_;
@@ -187,6 +189,9 @@ private:
     url::Url base_url_;
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
     ScriptQueue scripts_;
+    // Every answer, channel message and event delivery for a page goes
+    // through this one evaluator.
+    const bridge::BoundScriptEvaluator evaluator_;
     model::resources::ResourceRegistry resources_;
     bridge::ListenerTable listeners_;
     // Wrong-key drops of both transports, one line per burst.

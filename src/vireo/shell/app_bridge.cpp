@@ -10,18 +10,8 @@
 
 namespace vireo::shell {
 
-bridge::BoundScriptEvaluator App::bound_evaluator() {
-    return [this](std::string_view label, std::string_view origin, std::string script,
-                  bridge::ScriptDelivery delivery) -> Result<void> {
-        if (!evaluate_bridge_script_for(label, origin, std::move(script), delivery)) {
-            return make_error("web view `" + std::string(label) + "` not found");
-        }
-        return {};
-    };
-}
-
 bridge::ChannelContext App::channel_context() {
-    return bridge::ChannelContext{bound_evaluator(), channel_queue_};
+    return bridge::ChannelContext{evaluator_, channel_queue_};
 }
 
 void App::register_group(std::string name, access::GroupHandler handler) {
@@ -64,9 +54,9 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
     auto* invocation = std::get_if<bridge::Invocation>(&outcome);
     if (!invocation) return;
     invocation->webview_label = label;
-    invocation->responder = bridge::make_fallback_responder(
-        channel_context().evaluate, label, bridge::page_origin(invocation->origin),
-        invocation->callback, invocation->error);
+    invocation->responder =
+        bridge::make_fallback_responder(evaluator_, label, bridge::page_origin(invocation->origin),
+                                        invocation->callback, invocation->error);
     dispatch(std::move(*invocation));
 }
 
