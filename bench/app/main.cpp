@@ -59,8 +59,8 @@ using vireo::commands::RunsOn;
 
 Outcome echo(Call& call) {
     auto& body = call.invocation().body;
-    if (auto* bytes = std::get_if<vireo::bridge::Bytes>(&body)) return std::move(*bytes);
-    return std::move(std::get<vireo::bridge::Json>(body));
+    if (auto* bytes = body.bytes()) return std::move(*bytes);
+    return std::move(*body.json());
 }
 
 Outcome stream(Call& call) {

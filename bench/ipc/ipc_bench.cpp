@@ -23,9 +23,7 @@ vireo::shell::InvokeHandler echo_handler() {
     using vireo::commands::Outcome;
     return vireo::commands::invoke_handler({
         {"echo", vireo::commands::RunsOn::main,
-         [](Call& call) -> Outcome {
-             return std::move(std::get<vireo::bridge::Json>(call.invocation().body));
-         }},
+         [](Call& call) -> Outcome { return std::move(*call.invocation().body.json()); }},
     });
 }
 

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(text::is_http_header_name(name) && text::is_http_header_value(value));
     }
     // The answers of this transport are scripts built from JSON.
-    (void)fallback_answer_script(Response::ok(std::get<Json>(invocation.body)), invocation.callback,
+    (void)fallback_answer_script(Response::ok(*invocation.body.json()), invocation.callback,
                                  invocation.error, kSender);
     return 0;
 }

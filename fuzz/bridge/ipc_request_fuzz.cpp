@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Invocation& invocation = std::get<Invocation>(outcome);
     check(text::utf8_lossy(invocation.command) == invocation.command);
-    if (const Json* body = std::get_if<Json>(&invocation.body)) {
+    if (const Json* body = invocation.body.json()) {
         HttpAnswer answer = answer_for(Response::ok(*body));
         check(answer.status == 200);
     }

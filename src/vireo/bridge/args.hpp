@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/invocation.hpp"
@@ -247,7 +249,7 @@ struct Decoder<SizeRequest> {
 // text to answer the page with.
 template <class T>
 Result<T> get(std::string_view command, const Body& body, std::string_view key) {
-    const Json* payload = std::get_if<Json>(&body);
+    const Json* payload = body.json();
     if (payload == nullptr)
         return make_error(failure_text(key, command, bytes_payload_text(command, key)));
     auto it = payload->is_object() ? payload->find(key) : payload->end();

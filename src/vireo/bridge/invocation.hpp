@@ -11,10 +11,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "vireo/bridge/http.hpp"
 #include "vireo/url/url.hpp"
@@ -23,8 +22,34 @@ namespace vireo::bridge {
 
 using Json = nlohmann::json;
 
-// A JSON value or raw bytes.
-using Body = std::variant<Json, Bytes>;
+// A call's payload: a JSON value or raw bytes. The value is held behind a
+// pointer, so that this header needs only JSON's forward declarations; a
+// default payload is JSON null.
+class Body {
+public:
+    Body();
+    Body(Json value);   // NOLINT(google-explicit-constructor): a payload is its value
+    Body(Bytes bytes);  // NOLINT(google-explicit-constructor)
+    Body(const Body& other);
+    Body(Body&& other) noexcept;
+    Body& operator=(const Body& other);
+    Body& operator=(Body&& other) noexcept;
+    ~Body();
+
+    // The JSON value, or null for a bytes payload.
+    const Json* json() const;
+    Json* json();
+    // The bytes, or null for a JSON payload.
+    const Bytes* bytes() const { return is_bytes_ ? &bytes_ : nullptr; }
+    Bytes* bytes() { return is_bytes_ ? &bytes_ : nullptr; }
+
+    bool operator==(const Body& other) const;
+
+private:
+    std::unique_ptr<Json> json_;  // null for JSON null
+    Bytes bytes_;
+    bool is_bytes_ = false;
+};
 
 // What a handler answers: success with JSON text, success with raw bytes, or
 // failure with a JSON value (its JSON text is stored).
@@ -36,19 +61,15 @@ struct Response {
 
     // Text that is not UTF-8 inside a value is written as U+FFFD rather
     // than failing the answer.
-    template <class AnyJson = Json>
-    static std::string to_text(const AnyJson& value) {
-        return value.dump(-1, ' ', false, AnyJson::error_handler_t::replace);
-    }
+    static std::string to_text(const Json& value);
+    static std::string to_text(const nlohmann::ordered_json& value);
 
-    static Response ok(const Json& value) { return {Kind::ok_json, to_text(value), {}}; }
+    static Response ok(const Json& value);
     static Response ok_json_text(std::string text) { return {Kind::ok_json, std::move(text), {}}; }
     static Response ok_bytes(Bytes data) { return {Kind::ok_bytes, {}, std::move(data)}; }
-    static Response error(const Json& value) { return {Kind::error, to_text(value), {}}; }
+    static Response error(const Json& value);
     // Failure whose value is a JSON string holding `message`.
-    static Response error_message(std::string_view message) {
-        return error(Json(std::string(message)));
-    }
+    static Response error_message(std::string_view message);
 };
 
 // Takes exactly one response, from any thread; a later one is ignored. This

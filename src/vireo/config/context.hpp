@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "vireo/base/result.hpp"
 #include "vireo/config/window_config.hpp"
 #include "vireo/url/url.hpp"
@@ -107,7 +105,8 @@ struct Config {
     AppSettings app;
     BuildSettings build;
     BundleSettings bundle;
-    std::map<std::string, nlohmann::json> plugins;
+    // Each plugin's configuration, as JSON text, by plugin name.
+    std::map<std::string, std::string> plugins;
 };
 
 struct Context {

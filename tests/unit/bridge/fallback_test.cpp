@@ -22,7 +22,7 @@ TEST(FallbackMessage, BuildsTheInvocation) {
     EXPECT_EQ(invocation->callback, 11u);
     EXPECT_EQ(invocation->error, 12u);
     EXPECT_EQ(invocation->invoke_key, "key");
-    EXPECT_EQ(std::get<Json>(invocation->body), Json({{"label", "main"}}));
+    EXPECT_EQ(*invocation->body.json(), Json({{"label", "main"}}));
     ASSERT_NE(invocation->headers.find("vireo-channel-id"), nullptr);
     EXPECT_EQ(*invocation->headers.find("vireo-channel-id"), "4");
     EXPECT_EQ(invocation->headers.entries().size(), 2u);
