@@ -43,7 +43,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/builder/builder.hpp"
 #include "vireo/commands/command.hpp"

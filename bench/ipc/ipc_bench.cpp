@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/bridge/channel.hpp"
 #include "vireo/commands/command.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"

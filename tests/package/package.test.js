@@ -122,7 +122,7 @@ test('the desktop entry is valid and agrees with the metainfo on identifier, nam
       assert.match(metainfo, new RegExp(`<image type="source" width="${width}" height="${height}">https://[^<]*/capsule-${shot}\\.png</image>`));
     }
     // The application identifier is the one the program reports.
-    const context = fs.readFileSync(path.join(h.ROOT, 'src/murmurlet/config/context.hpp'), 'utf8');
+    const context = fs.readFileSync(path.join(h.ROOT, 'src/murmurlet/config/build_context.hpp'), 'utf8');
     assert.match(context, new RegExp(`kIdentifier = "${APP_ID.replace(/\./g, '\\.')}"`));
 
     const icon = fs.readFileSync(path.join(root, 'usr/share/icons/hicolor/256x256/apps/murmurlet.png'));

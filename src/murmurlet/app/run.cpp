@@ -9,7 +9,7 @@
 #include <string>
 
 #include "murmurlet/app/router.hpp"
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/builder/builder.hpp"
 #include "vireo/shell/fatal.hpp"

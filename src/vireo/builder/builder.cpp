@@ -3,7 +3,7 @@
 #include "vireo/brand.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/shell/fatal.hpp"
-#include "vireo/shell/invoke_key.hpp"
+#include "vireo/shell/fresh_key.hpp"
 
 namespace vireo {
 

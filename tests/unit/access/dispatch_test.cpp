@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "access_test_support.hpp"
-#include "murmurlet/config/capability.hpp"
+#include "murmurlet/config/main_capability.hpp"
 #include "vireo/access/dispatch.hpp"
 #include "vireo/brand.hpp"
 

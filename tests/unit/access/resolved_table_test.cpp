@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "murmurlet/config/capability.hpp"
+#include "murmurlet/config/main_capability.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 
 namespace {

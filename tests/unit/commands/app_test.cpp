@@ -1,7 +1,7 @@
 // The app group: the product's identity answers, the shell version, and the
 // bundle type read from the marker a packaging step overwrites.
 
-#include "vireo/commands/app/app.hpp"
+#include "vireo/commands/app/app_info.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/brand.hpp"
 
 namespace vireo::commands::app {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "capsule_harness.hpp"
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"

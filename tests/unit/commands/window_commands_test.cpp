@@ -12,7 +12,7 @@
 #include <string>
 
 #include "capsule_harness.hpp"
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/access/builtin_manifests.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"

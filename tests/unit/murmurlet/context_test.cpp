@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 
 namespace murmurlet::config {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "murmurlet/app/router.hpp"
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 
 namespace murmurlet::app {

@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "vireo/shell/invoke_key.hpp"
+#include "vireo/shell/fresh_key.hpp"
 #include "vireo/shell/z85.hpp"
 
 namespace vireo::shell {

@@ -1,7 +1,7 @@
 // The app group: the application's identity, as the page reads it.
 
 #include "vireo/brand.hpp"
-#include "vireo/commands/app/app.hpp"
+#include "vireo/commands/app/app_info.hpp"
 #include "vireo/commands/groups.hpp"
 
 namespace vireo::commands {

@@ -3,7 +3,7 @@
 
 #include "vireo/platform/gtk/gtk_platform.hpp"
 #include "vireo/platform/gtk/backend.hpp"
-#include "vireo/platform/gtk/menu.hpp"
+#include "vireo/platform/gtk/gtk_menus.hpp"
 
 #include <glib-unix.h>
 

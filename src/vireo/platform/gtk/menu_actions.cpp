@@ -3,8 +3,8 @@
 #include <webkit2/webkit2.h>
 
 #include "vireo/platform/gtk/about_dialog.hpp"
+#include "vireo/platform/gtk/gtk_menus.hpp"
 #include "vireo/platform/gtk/gtk_platform.hpp"
-#include "vireo/platform/gtk/menu.hpp"
 #include "vireo/platform/gtk/window.hpp"
 
 namespace vireo::platform::gtk {

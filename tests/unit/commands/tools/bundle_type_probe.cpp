@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "vireo/commands/app/app.hpp"
+#include "vireo/commands/app/app_info.hpp"
 
 int main() {
     std::puts(vireo::commands::app::bundle_type().c_str());

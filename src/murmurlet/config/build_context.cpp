@@ -1,9 +1,9 @@
-#include "murmurlet/config/context.hpp"
+#include "murmurlet/config/build_context.hpp"
 
 #include <array>
 #include <cstdint>
 
-#include "murmurlet/config/capability.hpp"
+#include "murmurlet/config/main_capability.hpp"
 
 namespace murmurlet::config {
 

@@ -1,4 +1,4 @@
-#include "murmurlet/config/capability.hpp"
+#include "murmurlet/config/main_capability.hpp"
 
 #include <utility>
 

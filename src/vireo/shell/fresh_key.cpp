@@ -1,4 +1,4 @@
-#include "vireo/shell/invoke_key.hpp"
+#include "vireo/shell/fresh_key.hpp"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "vireo/platform/gtk/menu.hpp"
+#include "vireo/platform/gtk/gtk_menus.hpp"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "vireo/commands/app/app.hpp"
+#include "vireo/commands/app/app_info.hpp"
 
 #include <array>
 #include <utility>
