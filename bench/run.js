@@ -26,6 +26,11 @@
 //   --floor-scripts FILE  --bridge-floor with these page scripts instead (same
 //                     format: NUL-ended scripts): measures a change to the
 //                     page scripts against the application's unchanged ones.
+//   --before DIR      the floor is the bench app of another build (DIR, e.g.
+//                     one of an earlier commit): each ratio is this build's
+//                     figure over that one's, for the round trips
+//                     (seq, fallback, flight16, echo1m, echo10m, chan1k,
+//                     chan64k and start-up); with --only, some of them
 //   --hostile         only the hostile figures: for each attack of
 //                     bench/pages/hostile.js, on an application of its own,
 //                     the UI main loop's longest stall and the UI process's
@@ -68,6 +73,7 @@ function options(argv) {
     }
     else if (a === '--json') o.json = path.resolve(take.value());
     else if (a === '--bridge-floor') o.bridgeFloor = true;
+    else if (a === '--before') o.before = path.resolve(take.value());
     else if (a === '--floor-scripts') {
       o.bridgeFloor = true;
       o.floorScripts = path.resolve(take.value());
@@ -84,6 +90,16 @@ function options(argv) {
     const asked = o.only ? [...o.only] : allowed;
     const other = asked.filter((name) => !allowed.includes(name));
     if (other.length) throw new Error(`--bridge-floor runs only ${allowed.join(', ')} (not ${other.join(', ')})`);
+    o.only = new Set(asked);
+    o.memory = false;
+    o.hostile = false;
+  }
+  if (o.before) {
+    if (o.bridgeFloor || o.floorScripts) throw new Error('--before takes the place of the floor: not with --bridge-floor');
+    const allowed = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan64k', 'fallback'];
+    const asked = o.only ? [...o.only] : allowed;
+    const other = asked.filter((name) => !allowed.includes(name));
+    if (other.length) throw new Error(`--before runs only ${allowed.join(', ')} (not ${other.join(', ')})`);
     o.only = new Set(asked);
     o.memory = false;
     o.hostile = false;
@@ -149,7 +165,8 @@ let runCounter = 0;
 async function openPage(ctx, mode, suite, query = {}) {
   const run = String(++runCounter);
   const params = new URLSearchParams({ run, suite, ...query });
-  const binary = path.join(ctx.o.build, mode === 'ours' ? 'vireo-bench-app' : 'vireo-bench-floor');
+  const binary = mode === 'ours' ? path.join(ctx.o.build, 'vireo-bench-app')
+    : ctx.o.before ? path.join(ctx.o.before, 'vireo-bench-app') : path.join(ctx.o.build, 'vireo-bench-floor');
   const home = h.makeHome();
   const started = Date.now();
   const args = [`http://localhost:3000/bench.html?${params}`];
@@ -189,7 +206,7 @@ async function openPage(ctx, mode, suite, query = {}) {
       throw e;
     });
     // With the bridge's page scripts, the floor's page calls `invoke` too.
-    const bridged = mode === 'ours' || Boolean(ctx.pageScripts);
+    const bridged = mode === 'ours' || Boolean(ctx.pageScripts) || Boolean(ctx.o.before);
     if (loaded.ours !== bridged) throw new Error(`run ${run}: the page thinks it is ${loaded.ours ? 'ours' : 'the floor'}`);
   } catch (e) {
     await close();
@@ -421,6 +438,9 @@ async function main() {
   for (const name of ['vireo-bench-app', 'vireo-bench-floor']) {
     if (!fs.existsSync(path.join(o.build, name))) throw new Error(`${path.join(o.build, name)} is missing (bench/run builds it)`);
   }
+  if (o.before && !fs.existsSync(path.join(o.before, 'vireo-bench-app'))) {
+    throw new Error(`${path.join(o.before, 'vireo-bench-app')} is missing (build it there with --target vireo-bench-app)`);
+  }
   const display = await h.startDisplay();
   const server = await startBenchServer();
   const ctx = { o, display, server, pageScripts: null };
@@ -467,7 +487,8 @@ async function main() {
         `process's VmHWM (reset before the attack) over its VmRSS before it; answer = what the page was told.\n`);
     }
     if (!paired) return;
-    const floorIs = o.bridgeFloor ? 'floor = the bare engine running the bridge\'s own page scripts; ' : '';
+    const floorIs = o.before ? `floor = the bench app of ${o.before} (before; a ratio near 1.00 is no change); `
+      : o.bridgeFloor ? 'floor = the bare engine running the bridge\'s own page scripts; ' : '';
     process.stdout.write(`\n${table(list)}\n\n${floorIs}medians of ${o.launches * o.blocks} blocks per figure ` +
       `(${o.launches} launches of each program, start-up and RSS after load once per launch), floor and ours ` +
       `interleaved; [range] = lowest and highest ratio of neighbouring blocks; CPU ratio = CPU time of the UI and web ` +
