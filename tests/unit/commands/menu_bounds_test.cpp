@@ -40,16 +40,6 @@ MenuPtr chain(std::size_t levels) {
     return inner;
 }
 
-// Taken apart from the outside in, so that no destructor walks the whole
-// chain on the stack.
-void dismantle(MenuPtr menu) {
-    while (menu && !menu->items.empty()) {
-        MenuPtr inner = menu->items.front();
-        menu->items.clear();
-        menu = std::move(inner);
-    }
-}
-
 std::string verdict(const MenuItem& menu) {
     auto fits = check_expansion(menu);
     return fits ? "fits" : fits.error().message;
@@ -97,8 +87,9 @@ TEST(MenuBounds, SharedSubmenusCountAtEveryPlace) {
     }
 }
 
-// A chain far deeper than any stack of recursive calls could follow.
-TEST(MenuBounds, AVeryLongChainIsMeasuredAndSearchedWithoutRecursion) {
+// A chain far deeper than any stack of recursive calls could follow: it is
+// measured, searched and, at the end of the test, destroyed.
+TEST(MenuBounds, AVeryLongChainIsMeasuredSearchedAndDestroyedWithoutRecursion) {
     const MenuPtr deep = chain(300'000);
     const Expansion measured = measure(*deep);
     EXPECT_EQ(measured.depth, kMaxMenuDepth + 1);
@@ -106,7 +97,15 @@ TEST(MenuBounds, AVeryLongChainIsMeasuredAndSearchedWithoutRecursion) {
     EXPECT_EQ(verdict(*deep), too_many_entries_text());
     EXPECT_EQ(find_by_id(*deep, "item0")->id, "item0");
     EXPECT_FALSE(contains(*deep, leaf("other").get()));
-    dismantle(deep);
+}
+
+// What a destroyed object held and shared with another stays whole there.
+TEST(MenuBounds, DestroyingAMenuLeavesWhatItSharedWhole) {
+    const MenuPtr shared = chain(1000);
+    auto outer = holding(2, shared, "outer");
+    outer.reset();
+    EXPECT_EQ(measure(*shared).depth, kMaxMenuDepth + 1);
+    EXPECT_EQ(find_by_id(*shared, "item0")->id, "item0");
 }
 
 // 10^12 places, 4,001 objects: the search and the self-containment check

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace vireo::model::menu {
 
@@ -46,6 +47,18 @@ std::string next_menu_id() {
 // Both walks visit each object once, however many places share it, and keep
 // their own stack: a menu that holds a submenu a thousand times, each holding
 // another a thousand times, is as quick to search as its objects are few.
+MenuItem::~MenuItem() {
+    std::vector<std::shared_ptr<MenuItem>> pending = std::move(items);
+    while (!pending.empty()) {
+        std::shared_ptr<MenuItem> next = std::move(pending.back());
+        pending.pop_back();
+        // Held elsewhere too: its last owner lets go of what it holds.
+        if (!next || next.use_count() > 1) continue;
+        for (auto& item : next->items) pending.push_back(std::move(item));
+        next->items.clear();
+    }
+}
+
 bool contains(const MenuItem& root, const MenuItem* node) {
     if (&root == node) return true;
     std::unordered_set<const MenuItem*> seen{&root};

@@ -42,6 +42,14 @@ bool is_container(Kind kind);
 // according to the kind.
 class MenuItem final : public resources::Resource {
 public:
+    MenuItem() = default;
+    MenuItem(const MenuItem&) = default;
+    MenuItem& operator=(const MenuItem&) = default;
+    // A chain of submenus may nest deeper than a thread's stack could follow
+    // (a page builds one with an append per level): the objects this one
+    // alone holds are let go a level at a time, not by recursion.
+    ~MenuItem() override;
+
     Kind kind = Kind::menu_item;
     std::string id;
     std::string text;  // "&" marks the mnemonic
