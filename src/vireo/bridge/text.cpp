@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "vireo/base/utf8.hpp"
+
 namespace vireo::bridge::text {
 namespace {
 
@@ -19,8 +21,6 @@ bool is_token_char(unsigned char c) {
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
@@ -70,58 +70,7 @@ std::string percent_decode_lossy(std::string_view input) {
     return utf8_lossy(bytes);
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < n) {
-        unsigned char lead = at(i);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        // Length of the sequence and the range allowed for its second byte
-        // (the narrower ranges exclude overlong forms, surrogates and values
-        // above U+10FFFF).
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            out.append(kReplacement);
-            ++i;
-            continue;
-        }
-        // The maximal subpart: as many bytes as continue a valid prefix.
-        std::size_t valid = 1;
-        while (valid < length && i + valid < n) {
-            unsigned char c = at(i + valid);
-            unsigned char lo = valid == 1 ? low : 0x80;
-            unsigned char hi = valid == 1 ? high : 0xBF;
-            if (c < lo || c > hi) break;
-            ++valid;
-        }
-        if (valid == length) {
-            out.append(bytes.substr(i, length));
-        } else {
-            out.append(kReplacement);
-        }
-        i += valid;
-    }
-    return out;
-}
+std::string utf8_lossy(std::string_view bytes) { return utf8::lossy(bytes); }
 
 bool is_http_header_name(std::string_view name) {
     if (name.empty()) return false;

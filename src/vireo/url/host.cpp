@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 
+#include "vireo/base/utf8.hpp"
+
 namespace vireo::url::detail {
 
 namespace {
@@ -458,100 +460,10 @@ void append_encoded(std::string& out, std::string_view in, EncodeSet set) {
 }
 
 bool repair_utf8(std::string_view in, std::string& out) {
-    // Fast check first: most input is ASCII or valid UTF-8.
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    std::size_t i = 0;
-    bool valid = true;
-    while (i < n) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        unsigned char lower = 0x80, upper = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lower = 0xA0;
-            if (b == 0xED) upper = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lower = 0x90;
-            if (b == 0xF4) upper = 0x8F;
-        } else {
-            valid = false;
-            break;
-        }
-        if (i + need >= n) {
-            valid = false;
-            break;
-        }
-        if (s[i + 1] < lower || s[i + 1] > upper) {
-            valid = false;
-            break;
-        }
-        for (std::size_t k = 2; k <= need; ++k) {
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF) {
-                valid = false;
-                break;
-            }
-        }
-        if (!valid) break;
-        i += need + 1;
-    }
-    if (valid) return false;
-
-    // The decoder of the Encoding standard: one U+FFFD for each maximal
-    // ill-formed subsequence.
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    out.reserve(out.size() + n + 8);
-    out.append(in.data(), i);
-    std::size_t seq_start = i;
-    std::size_t needed = 0, seen = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    while (i < n) {
-        const unsigned char b = s[i];
-        if (needed == 0) {
-            seq_start = i;
-            if (b < 0x80) {
-                out.push_back(static_cast<char>(b));
-            } else if (b >= 0xC2 && b <= 0xDF) {
-                needed = 1;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                if (b == 0xE0) lower = 0xA0;
-                if (b == 0xED) upper = 0x9F;
-                needed = 2;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                if (b == 0xF0) lower = 0x90;
-                if (b == 0xF4) upper = 0x8F;
-                needed = 3;
-            } else {
-                out.append(kReplacement, 3);
-            }
-            ++i;
-            continue;
-        }
-        if (b < lower || b > upper) {
-            // The byte is not consumed: it starts the next sequence.
-            needed = seen = 0;
-            lower = 0x80;
-            upper = 0xBF;
-            out.append(kReplacement, 3);
-            continue;
-        }
-        lower = 0x80;
-        upper = 0xBF;
-        ++seen;
-        ++i;
-        if (seen == needed) {
-            out.append(in.data() + seq_start, i - seq_start);
-            needed = seen = 0;
-        }
-    }
-    if (needed != 0) out.append(kReplacement, 3);
+    // Most input is ASCII or valid UTF-8, and is left as it is.
+    if (utf8::valid_prefix(in) == in.size()) return false;
+    out.reserve(out.size() + in.size() + 8);
+    utf8::append_lossy(out, in);
     return true;
 }
 

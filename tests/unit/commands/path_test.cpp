@@ -222,8 +222,10 @@ TEST(PathExtname, Table) {
         {"/", "<path does not have an extension>"},
         {"a/..", "<path does not have an extension>"},
         {".", "<path does not have an extension>"},
-        // Bytes that are not UTF-8 are replaced.
+        // Bytes that are not UTF-8 are replaced, one U+FFFD for each
+        // maximal ill-formed part (a sequence cut short is one part).
         {"/tmp/x.a\xff", "a\xEF\xBF\xBD"},
+        {"/tmp/x.\xE2\x82z", "\xEF\xBF\xBDz"},
         {"/tmp/x.\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
     };
     for (const auto& [input, expected] : cases) {

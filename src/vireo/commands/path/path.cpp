@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vireo/base/utf8.hpp"
+
 namespace vireo::commands::path {
 namespace {
 
@@ -91,45 +93,6 @@ std::optional<std::string_view> last_name(std::string_view path) {
     auto parts = components(path);
     if (parts.empty() || parts.back().kind != Component::Kind::name) return std::nullopt;
     return parts.back().text;
-}
-
-// Valid UTF-8 is copied; each byte that does not start a valid sequence
-// becomes U+FFFD.
-std::string utf8_lossy(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned low = 0x80, high = 0xBF;  // bounds of the second byte
-        if (byte < 0x80) {
-            length = 1;
-        } else if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            if (byte == 0xE0) low = 0xA0;
-            if (byte == 0xED) high = 0x9F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            if (byte == 0xF0) low = 0x90;
-            if (byte == 0xF4) high = 0x8F;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            valid = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-        }
-        if (valid) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
 }
 
 // `tail` appended to `out` in place: no copy of what `out` already holds.
@@ -224,7 +187,7 @@ Result<std::string> dirname(std::string_view path) {
 Result<std::string> extname(std::string_view path) {
     auto name = last_name(path);
     if (!name) return make_error(std::string(kNoExtension));
-    std::string text = utf8_lossy(*name);
+    std::string text = utf8::lossy(*name);
     std::size_t dot = text.rfind('.');
     if (dot == std::string::npos || dot == 0) return make_error(std::string(kNoExtension));
     return text.substr(dot + 1);
