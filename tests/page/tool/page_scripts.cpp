@@ -118,10 +118,11 @@ Json page_scripts(const ToolOptions& tool) {
     Json scripts = Json::array();
     // The GTK backend adds these two before the bridge's scripts.
     namespace gtk = vireo::platform::gtk::scripts;
-    scripts.push_back({{"name", "relay"},
-                       {"world", "isolated"},
-                       {"source", vireo::platform::gtk::relay_script(options.invoke_key, tool.message_limit,
-                                                                   tool.admitted_documents)}});
+    scripts.push_back(
+        {{"name", "relay"},
+         {"world", "isolated"},
+         {"source", vireo::platform::gtk::relay_script(options.invoke_key, tool.message_limit,
+                                                       tool.admitted_documents)}});
     scripts.push_back({{"name", "shim"}, {"world", "page"}, {"source", gtk::kIpcShim}});
 
     const std::vector<std::string> installed = bridge::initialization_scripts(options);
