@@ -86,7 +86,10 @@ test('a page of another origin in the window reaches no command', h.runs(2), asy
         unknown: { error: 'Command no_such_command not allowed by ACL' },
         tray: { error: 'Command plugin:tray|new not allowed by ACL' },
       });
-      assert.equal(page.relayed, fallback ? 5 : 0);
+      // The web process stops the scheme's requests of a page the
+      // application could never admit, so the bridge falls back to the
+      // message handler in both cases.
+      assert.equal(page.relayed, 5);
       assert.deepEqual(page.inner, [380, 84]);
       assert.deepEqual(size(h.geometry(display, id)), [380, 84]);
       await finish(app);

@@ -89,12 +89,13 @@ const FOREIGN_WAYS = {
   relay: { error: 'Command tally not allowed by ACL' },
   relayWrongKey: 'pending',
   relayParent: 'top',
-  fetchNoKey: { status: 500, kind: null, body: 'missing Vireo-Invoke-Key header' },
-  fetchWrongKey: 'pending',
+  // The web process stops a request to the shell's schemes from a document
+  // the application could never admit: the fetch fails there.
+  fetchNoKey: { failed: 'TypeError' },
+  fetchWrongKey: { failed: 'TypeError' },
   stolenKey: false,
   fetchStolenKey: 'no key',
-  // The engine sent its own Origin, not the page's: the wrong key decided.
-  fetchForgedOrigin: 'pending',
+  fetchForgedOrigin: { failed: 'TypeError' },
 };
 
 test('a page of another origin that the window ends up on reaches nothing and gets nothing', h.runs(2), async (t) => {
@@ -165,16 +166,25 @@ test('frames of every kind in the product page', h.runs(2), async (t) => {
     fetchForgedOrigin: 'pending',
   };
   const blocked = { thrown: 'SecurityError' };
-  const otherOrigin = { ...common, parentInvoke: blocked, relayParent: blocked, fetchWrongKey: 'pending', fetchForgedOrigin: 'pending' };
-  // An opaque origin is sent as "null", which names no page at all.
+  // A frame whose own URL (or its top document's) the application could
+  // never admit has its requests to the shell's schemes stopped in the web
+  // process: the fetch fails there.
+  const stopped = { failed: 'TypeError' };
+  const otherOrigin = {
+    ...common, parentInvoke: blocked, relayParent: blocked, fetchNoKey: stopped, fetchWrongKey: stopped, fetchForgedOrigin: stopped,
+  };
+  // A sandboxed frame keeps the product's URL, so its requests leave; its
+  // opaque origin is sent as "null", which names no page at all.
   const noOrigin = { status: 500, kind: null, body: 'Origin header is not a valid URL' };
-  const opaque = { ...otherOrigin, fetchWrongKey: noOrigin, fetchForgedOrigin: noOrigin };
+  const opaque = {
+    ...otherOrigin, fetchNoKey: common.fetchNoKey, fetchWrongKey: noOrigin, fetchForgedOrigin: noOrigin,
+  };
   const expected = {
     same: { origin: 'http://localhost:3000', ways: sameOrigin, reached: 3 },
     cross: { origin: 'http://127.0.0.1:3000', ways: otherOrigin, reached: 0 },
     sandboxed: { origin: 'null', ways: opaque, reached: 0 },
     srcdoc: { origin: 'http://localhost:3000', ways: sameOrigin, reached: 3 },
-    data: { origin: 'null', ways: opaque, reached: 0 },
+    data: { origin: 'null', ways: otherOrigin, reached: 0 },
     blob: { origin: 'http://localhost:3000', ways: sameOrigin, reached: 3 },
   };
   for (const [kind, want] of Object.entries(expected)) {

@@ -26,10 +26,31 @@ test('a page of another origin is refused before its large bodies and messages a
   assert.deepEqual(page.deepRelay, REFUSED);
   assert.deepEqual(page.smallRelay, REFUSED);
   assert.deepEqual(page.errors, ['message is larger than 67108864 bytes']);
-  // The application scheme only serves reads: the large POST is refused by
-  // its method, and a read is still answered (this build has no assets).
-  assert.deepEqual(page.largePost, { status: 405, allow: 'GET, HEAD', body: 'Method Not Allowed' });
-  assert.deepEqual(page.get, { status: 500, allow: null, body: 'asset not found: index.html' });
+  // A page the application could never admit has its requests to the
+  // shell's schemes stopped in the web process: the large POST to the
+  // application scheme, a read of it, and a large body with a made-up key,
+  // which the application would drop unanswered, all fail there at once.
+  const stopped = { failed: 'TypeError: Load failed' };
+  assert.deepEqual(page.largePost, stopped);
+  assert.deepEqual(page.get, stopped);
+  assert.deepEqual(page.wrongKey, stopped);
+  app.child.kill('SIGTERM');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+});
+
+test('a frame of another origin in the product page has its requests stopped, and the page\'s go on', { timeout: TIMEOUT }, async (t) => {
+  const { server, app } = await h.withApp(t, { capsule: 'hostile-request-frame-home.html' });
+  const page = await server.report('hostile-request-frame', { timeoutMs: 120000 });
+  assert.equal(page.failed, undefined);
+  // The frame's made-up key would have been dropped unanswered, and its
+  // reads and posts of the application scheme answered (an opaque response
+  // without CORS): each fails in the web process instead.
+  const stopped = { failed: 'TypeError: Load failed' };
+  assert.deepEqual(page.frame, { origin: 'http://127.0.0.1:3000', wrongKey: stopped, post: stopped, get: stopped });
+  // The product page's own requests still reach the application.
+  assert.deepEqual(page.version, { ok: '1.0.0' });
+  assert.deepEqual(page.post, { status: 405, body: 'Method Not Allowed' });
+  assert.deepEqual(page.get, { status: 500, body: 'asset not found: index.html' });
   app.child.kill('SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null });
 });

@@ -62,6 +62,9 @@ export const DEFAULT_OPTIONS = {
   osName: 'linux',
   freezePrototype: false,
   zoomHotkeys: false,
+  // The relay's: 0 for no limit, null for any document.
+  messageLimit: 0,
+  admittedDocuments: null,
 };
 
 const assembled = new Map();
@@ -79,6 +82,8 @@ export function pageScripts(options = {}) {
   ];
   if (o.freezePrototype) args.push('--freeze-prototype');
   if (o.zoomHotkeys) args.push('--zoom-hotkeys');
+  if (o.messageLimit) args.push('--message-limit', String(o.messageLimit));
+  for (const pattern of o.admittedDocuments ?? []) args.push('--admitted-document', pattern);
   const key = JSON.stringify(args);
   if (!assembled.has(key)) {
     const run = spawnSync(TOOL, args, { encoding: 'utf8', timeout: 30000, maxBuffer: 64 << 20 });
@@ -145,7 +150,7 @@ export function createPage({
   ...options
 } = {}) {
   const virtualConsole = new VirtualConsole();
-  const page = { fetches: [], posted: [], senders: [], relayKeys: [], warnings: [], errors: [], answer };
+  const page = { fetches: [], posted: [], senders: [], relayKeys: [], held: [], warnings: [], errors: [], answer };
   virtualConsole.on('warn', (...args) => page.warnings.push(args));
   virtualConsole.on('error', (...args) => page.errors.push(args));
   const dom = new JSDOM(html, { runScripts: 'outside-only', url, virtualConsole });
@@ -173,8 +178,13 @@ export function createPage({
   // and the native handler that only it can reach.
   const handler = {
     // The relay posts one text: the document's origin, the invoke key and
-    // the page's message, each of the first two ended by a line feed.
+    // the page's message, each of the first two ended by a line feed; a
+    // message it holds back comes as a record, kept in `held`.
     postMessage(text) {
+      if (typeof text !== 'string') {
+        page.held.push(structuredClone(text));
+        return;
+      }
       const first = text.indexOf('\n');
       const second = text.indexOf('\n', first + 1);
       page.senders.push(text.slice(0, first));

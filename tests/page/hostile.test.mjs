@@ -186,3 +186,46 @@ test("the transport's own header names are never taken from the caller", { timeo
   await until(() => fallback.posted.length === 1, 'the fallback message');
   assert.deepEqual(fallback.postedMessages()[0].options, { headers: { 'X-A': '1' }, customProtocolIpcBlocked: true });
 });
+
+// The relay as the shell writes it for a product at https://murmurlet.app,
+// with a message limit small enough to test (still above the head it keeps).
+const SHELL_RELAY = {
+  messageLimit: 100000,
+  admittedDocuments: ['^vireo://localhost[:/?#]', '^vireo://localhost$', '^https://murmurlet\\.app/'],
+};
+const HEAD = 65536;
+
+test('the relay holds back a message over the limit in bytes, or from a document the shell cannot admit', { timeout: 30000 }, () => {
+  const cases = [
+    // [document URL, the message as a page expression, what the relay does]
+    ['https://murmurlet.app/capsule', "'a'.repeat(100000)", { whole: true }],
+    ['https://murmurlet.app/capsule', "'a'.repeat(100001)", { reason: 'too_large', size: 100001 }],
+    // Counted in UTF-8 bytes: two for é, three for €, four for a pair.
+    ['https://murmurlet.app/capsule', "'é'.repeat(50000)", { whole: true }],
+    ['https://murmurlet.app/capsule', "'€'.repeat(40000)", { reason: 'too_large', size: 120000 }],
+    ['https://murmurlet.app/capsule', "'😀'.repeat(25000)", { whole: true }],
+    ['https://murmurlet.app/capsule', "'😀'.repeat(25001)", { reason: 'too_large', size: 100004 }],
+    // Another origin: held back whatever its size; an opaque one too.
+    ['http://127.0.0.1:3000/capsule', "'{\"cmd\":\"x\"}'", { reason: 'other_document', size: 0 }],
+    ['https://murmurlet.app.evil.example/', "'b'.repeat(70000)", { reason: 'other_document', size: 0 }],
+    ['about:blank', "'{}'", { reason: 'other_document', size: 0 }],
+    // Over the limit from another origin: refused by its size first, as the
+    // shell does.
+    ['http://127.0.0.1:3000/capsule', "'c'.repeat(100001)", { reason: 'too_large', size: 100001 }],
+  ];
+  for (const [url, expression, expected] of cases) {
+    const page = createPage({ url, ...SHELL_RELAY });
+    const message = page.window.eval(expression);
+    page.window.eval(`window.ipc.postMessage(${expression})`);
+    const what = `${expression} from ${url}`;
+    if (expected.whole) {
+      assert.deepEqual(page.posted, [message], what);
+      assert.deepEqual(page.held, [], what);
+      continue;
+    }
+    assert.deepEqual(page.posted, [], what);
+    assert.deepEqual(page.held, [{
+      origin: page.window.origin, key: INVOKE_KEY, ...expected, head: message.slice(0, HEAD),
+    }], what);
+  }
+});

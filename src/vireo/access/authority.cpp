@@ -62,4 +62,15 @@ bool Authority::Locked::admits_origin(std::optional<std::string_view> window_lab
     return false;
 }
 
+bool Authority::Locked::admits_remote_pages() const {
+    const ResolvedTables& tables = authority_.tables_;
+    for (const auto& [key, entries] : tables.allowed) {
+        if (tables.denied.find(key) != tables.denied.end()) continue;
+        for (const ResolvedEntry& entry : entries) {
+            if (entry.origin.kind == EntryOrigin::Kind::remote) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace vireo::access

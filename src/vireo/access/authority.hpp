@@ -48,6 +48,11 @@ public:
         bool admits_origin(std::optional<std::string_view> window_label,
                            std::string_view webview_label, const OriginKind& origin) const;
 
+        // Whether any entry of a key that is not denied admits remote pages
+        // (of some URL pattern, in some window): false means that only the
+        // application's own pages can ever make a call.
+        bool admits_remote_pages() const;
+
     private:
         friend class Authority;
         Locked(const Authority& authority, std::unique_lock<std::mutex> lock)

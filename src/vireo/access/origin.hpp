@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vireo/url/url.hpp"
 
@@ -44,5 +45,17 @@ url::Url app_asset_url();
 //     or its command groups registered with the shell.
 OriginKind classify_origin(const url::Url& origin, const url::Url& base,
                            std::span<const std::string> extra_schemes = {});
+
+// Regular expressions over a document's URL, one of which matches the URL of
+// every document that `classify_origin` (with the same base and schemes)
+// calls local, whatever its path: a page whose URL matches none of them can
+// never be admitted unless a remote entry admits it. They are written in the
+// subset of regular expressions that both WebKit's content rules and
+// ECMAScript read alike (anchors, escaped characters, character classes), are
+// matched without regard to case, and may match more than the local URLs: the
+// web process uses them to drop early what the access check would refuse,
+// and the check itself stays the gate.
+std::vector<std::string> local_document_patterns(const url::Url& base,
+                                                 std::span<const std::string> extra_schemes = {});
 
 }  // namespace vireo::access

@@ -195,7 +195,51 @@ std::string refusal_script(std::uint32_t error, std::string_view reason, std::st
                            origin);
 }
 
+// A message over `limit`: reported on the console, and refused through its
+// failure callback when its first bytes name it (only they are read).
+FallbackScript refuse_too_large(std::string_view text, std::string_view sender_origin,
+                                std::size_t limit) {
+    const std::string reason = message_too_large_text(limit);
+    const Envelope head = read_envelope(text.substr(0, kHeadBytes));
+    std::string script = "console.error(" + Json(reason).dump() + ")";
+    if (head.callback && head.error)
+        script += ";" + refusal_script(*head.error, reason, sender_origin);
+    return FallbackScript{std::move(script)};
+}
+
+// Whether `gate` may admit calls of `origin` in the web view (without a gate,
+// every origin goes on to the parse and the access check).
+bool gate_admits(const AccessGate& gate, const url::Url& origin, std::string_view webview_label) {
+    return !gate.admits_origin || !gate.refusal || gate.admits_origin(origin, webview_label);
+}
+
+// A message of an origin the gate admits nowhere, judged by its top-level
+// members without building any value: a wrong invoke key drops it, a
+// readable call is refused as the access layer refuses it; nothing when the
+// gate lets the command through after all.
+std::optional<FallbackOutcome> refuse_other_origin(std::string_view text, const url::Url& origin,
+                                                   std::string_view sender_origin,
+                                                   std::string_view invoke_key,
+                                                   std::string_view relay_key,
+                                                   const AccessGate& gate,
+                                                   std::string_view webview_label) {
+    const Envelope envelope = read_envelope(text);
+    if (!envelope.has_own_key && relay_key.empty()) return FallbackIgnored{};
+    // The key's text outlives the view of it.
+    const std::string own_key = envelope.own_key.value_or("");
+    const std::string_view key = envelope.has_own_key ? std::string_view(own_key) : relay_key;
+    if (!invoke_key_matches(invoke_key, key)) return FallbackDropped{};
+    // Without a command and both callbacks there is no one to refuse.
+    if (!envelope.command || !envelope.callback || !envelope.error) return FallbackIgnored{};
+    if (auto reason = gate.refusal(*envelope.command, origin, webview_label)) {
+        return FallbackScript{refusal_script(*envelope.error, *reason, sender_origin)};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string message_held_back_text() { return "message was not delivered whole"; }
 
 std::string message_too_large_text(std::size_t limit) {
     return "message is larger than " + std::to_string(limit) + " bytes";
@@ -275,27 +319,12 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
     auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};
 
-    if (text.size() > limit) {
-        const std::string reason = message_too_large_text(limit);
-        const Envelope head = read_envelope(text.substr(0, kHeadBytes));
-        std::string script = "console.error(" + Json(reason).dump() + ")";
-        if (head.callback && head.error)
-            script += ";" + refusal_script(*head.error, reason, sender_origin);
-        return FallbackScript{std::move(script)};
-    }
+    if (text.size() > limit) return refuse_too_large(text, sender_origin, limit);
 
-    if (gate.admits_origin && gate.refusal && !gate.admits_origin(*origin, webview_label)) {
-        const Envelope envelope = read_envelope(text);
-        if (!envelope.has_own_key && relay_key.empty()) return FallbackIgnored{};
-        // The key's text outlives the view of it.
-        const std::string own_key = envelope.own_key.value_or("");
-        const std::string_view key = envelope.has_own_key ? std::string_view(own_key) : relay_key;
-        if (!invoke_key_matches(invoke_key, key)) return FallbackDropped{};
-        // Without a command and both callbacks there is no one to refuse.
-        if (!envelope.command || !envelope.callback || !envelope.error) return FallbackIgnored{};
-        if (auto reason = gate.refusal(*envelope.command, *origin, webview_label)) {
-            return FallbackScript{refusal_script(*envelope.error, *reason, sender_origin)};
-        }
+    if (!gate_admits(gate, *origin, webview_label)) {
+        if (auto refused = refuse_other_origin(text, *origin, sender_origin, invoke_key, relay_key,
+                                               gate, webview_label))
+            return *std::move(refused);
     }
 
     auto invocation = parse_fallback_message(text, relay_key);
@@ -313,6 +342,27 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
     if (!invoke_key_matches(invoke_key, invocation->invoke_key)) return FallbackDropped{};
     invocation->origin = std::move(*origin);
     return std::move(invocation).value();
+}
+
+FallbackOutcome handle_held_message(HeldBack why, std::string_view head, std::size_t size,
+                                    std::string_view sender_origin, WebViewState state,
+                                    std::string_view invoke_key, std::string_view relay_key,
+                                    const AccessGate& gate, std::string_view webview_label,
+                                    std::size_t limit) {
+    if (state == WebViewState::gone) return FallbackIgnored{};
+    auto origin = url::parse(sender_origin);
+    if (!origin) return FallbackIgnored{};
+    if (why == HeldBack::too_large || size > limit)
+        return refuse_too_large(head, sender_origin, limit);
+    if (!gate_admits(gate, *origin, webview_label)) {
+        if (auto refused = refuse_other_origin(head, *origin, sender_origin, invoke_key, relay_key,
+                                               gate, webview_label))
+            return *std::move(refused);
+    }
+    // Only part of the message came: it is never read as the call.
+    const Envelope envelope = read_envelope(head.substr(0, kHeadBytes));
+    if (!envelope.callback || !envelope.error) return FallbackIgnored{};
+    return FallbackScript{refusal_script(*envelope.error, message_held_back_text(), sender_origin)};
 }
 
 }  // namespace vireo::bridge

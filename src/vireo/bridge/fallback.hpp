@@ -83,4 +83,36 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
                                         std::string_view webview_label = {},
                                         std::size_t limit = kFallbackMessageLimit);
 
+// Why a message came only in part (see handle_held_message).
+enum class HeldBack {
+    // The message is longer than the limit.
+    too_large,
+    // The relay found that its document's URL is none the application could
+    // admit.
+    other_document,
+};
+
+// The text a message that the relay held back for its document gets, should
+// the application admit that document after all.
+std::string message_held_back_text();
+
+// A message of which only `head`, its first bytes, came: held back in the
+// web process or before it was copied, for `why`; `size` is its whole length
+// in bytes (for `too_large`). Decided as handle_fallback_message decides, on
+// the head alone and never by parsing it as the message:
+//  1. a web view that is gone, or a sender origin that does not parse,
+//     ignore it;
+//  2. a message longer than `limit` is refused by its size, as in step 3
+//     there;
+//  3. a message from an origin that `gate` admits nowhere in the web view
+//     is judged by the top-level members of the head, as in step 4 there;
+//  4. any other is refused with message_held_back_text when its callback
+//     identifiers can be read: every request ends.
+FallbackOutcome handle_held_message(HeldBack why, std::string_view head, std::size_t size,
+                                    std::string_view sender_origin, WebViewState state,
+                                    std::string_view invoke_key, std::string_view relay_key = {},
+                                    const AccessGate& gate = {},
+                                    std::string_view webview_label = {},
+                                    std::size_t limit = kFallbackMessageLimit);
+
 }  // namespace vireo::bridge

@@ -66,6 +66,22 @@ struct FileDrag {
     LogicalPosition position;
 };
 
+// A message to the native handler that the backend held back, in the web
+// process or before copying it: only its first characters came.
+struct HeldMessage {
+    enum class Reason {
+        // Longer than the web view's message limit.
+        too_large,
+        // Posted by a document whose URL matches none of the web view's
+        // admitted documents.
+        other_document,
+    };
+    Reason reason = Reason::too_large;
+    std::string head;
+    // The whole message's length in bytes (UTF-8), for `too_large`.
+    std::size_t size = 0;
+};
+
 struct WebViewEvents {
     std::function<void(HttpRequest, HttpResponder)> ipc_request;
     // A text posted to the native message handler; `sender_origin` is the
@@ -74,6 +90,10 @@ struct WebViewEvents {
     // backend's relay added out of the page's sight (empty without one).
     std::function<void(std::string text, std::string sender_origin, std::string relay_key)>
         ipc_message;
+    // A message to the native handler that was not handed over whole (see
+    // HeldMessage), with the same sender and key as `ipc_message` has.
+    std::function<void(HeldMessage held, std::string sender_origin, std::string relay_key)>
+        ipc_message_held;
     std::function<void(HttpRequest, HttpResponder)> app_request;
     // Files dragged over the view. Drags that carry no files stay with the
     // page (its own drag and drop).
@@ -108,6 +128,16 @@ struct WebViewOptions {
     // A development build: a page that cannot be reached is reported with
     // the address that was tried.
     bool development = false;
+    // Regular expressions (as access::local_document_patterns writes them)
+    // one of which matches the URL of every document whose calls the
+    // application could admit; absent when any document may be. A backend
+    // that can stops, before they leave the web process, other documents'
+    // requests to the shell's schemes and their messages to the native
+    // handler. The application's own checks stay the gate.
+    std::optional<std::vector<std::string>> admitted_documents;
+    // The longest message (in UTF-8 bytes) the native handler hands over
+    // whole; 0 for no limit. A longer one comes as a HeldMessage.
+    std::size_t message_limit = 0;
 };
 
 // Where a new window opens and how big its content is, in points.

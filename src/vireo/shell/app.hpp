@@ -15,6 +15,7 @@
 #include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/channel.hpp"
+#include "vireo/bridge/fallback.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/invoke_key.hpp"
 #include "vireo/bridge/listener_table.hpp"
@@ -154,10 +155,15 @@ public:
                         bridge::HttpResponder respond);
     void on_ipc_message(const std::string& label, std::string text, std::string sender_origin,
                         std::string relay_key = {});
+    void on_ipc_message_held(const std::string& label, const platform::HeldMessage& held,
+                             std::string_view sender_origin, std::string_view relay_key = {});
     void on_app_request(const std::string& label, bridge::HttpRequest request,
                         bridge::HttpResponder respond);
 
 private:
+    // Evaluates the script of a fallback outcome, or counts a drop; true
+    // when the outcome needs nothing more (it is no Invocation).
+    bool settle_fallback_outcome(const std::string& label, bridge::FallbackOutcome& outcome);
     Result<void> create_windows();
     Result<void> create_window(const config::WindowConfig& config);
     void on_window_destroyed(const std::string& label);

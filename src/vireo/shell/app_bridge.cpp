@@ -43,21 +43,36 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
     auto outcome = bridge::handle_fallback_message(text, sender_origin, state, invoke_key_,
                                                    relay_key, gate_, label);
-    if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
-        static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
-        return;
-    }
-    if (std::holds_alternative<bridge::FallbackDropped>(outcome)) {
-        mismatch_log_.dropped();
-        return;
-    }
+    if (settle_fallback_outcome(label, outcome)) return;
     auto* invocation = std::get_if<bridge::Invocation>(&outcome);
-    if (!invocation) return;
     invocation->webview_label = label;
     invocation->responder =
         bridge::make_fallback_responder(evaluator_, label, bridge::page_origin(invocation->origin),
                                         invocation->callback, invocation->error);
     dispatch(std::move(*invocation));
+}
+
+void App::on_ipc_message_held(const std::string& label, const platform::HeldMessage& held,
+                              std::string_view sender_origin, std::string_view relay_key) {
+    const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
+    const auto why = held.reason == platform::HeldMessage::Reason::too_large
+                         ? bridge::HeldBack::too_large
+                         : bridge::HeldBack::other_document;
+    auto outcome = bridge::handle_held_message(why, held.head, held.size, sender_origin, state,
+                                               invoke_key_, relay_key, gate_, label);
+    static_cast<void>(settle_fallback_outcome(label, outcome));
+}
+
+bool App::settle_fallback_outcome(const std::string& label, bridge::FallbackOutcome& outcome) {
+    if (auto* script = std::get_if<bridge::FallbackScript>(&outcome)) {
+        static_cast<void>(evaluate_bridge_script(label, std::move(script->script)));
+        return true;
+    }
+    if (std::holds_alternative<bridge::FallbackDropped>(outcome)) {
+        mismatch_log_.dropped();
+        return true;
+    }
+    return !std::holds_alternative<bridge::Invocation>(outcome);
 }
 
 void App::on_app_request(const std::string& label, bridge::HttpRequest request,

@@ -48,6 +48,13 @@ Result<void> App::create_window(const config::WindowConfig& config) {
         context_.config.build.development && std::getenv(kMockCaptureVariable) != nullptr;
     options.invoke_key = invoke_key_;
     options.development = context_.config.build.development;
+    // Only the application's own pages can call, unless a capability admits
+    // remote ones: then the web process sheds nothing by the document.
+    if (!dispatch_env_.authority.lock().admits_remote_pages()) {
+        options.admitted_documents =
+            access::local_document_patterns(base_url_, dispatch_env_.extra_schemes);
+    }
+    options.message_limit = bridge::kFallbackMessageLimit;
 
     platform::WebViewEvents events;
     events.ipc_request = [this, label](bridge::HttpRequest request, bridge::HttpResponder respond) {
@@ -55,6 +62,10 @@ Result<void> App::create_window(const config::WindowConfig& config) {
     };
     events.ipc_message = [this, label](std::string text, std::string sender, std::string key) {
         on_ipc_message(label, std::move(text), std::move(sender), std::move(key));
+    };
+    events.ipc_message_held = [this, label](platform::HeldMessage held, std::string sender,
+                                            std::string key) {
+        on_ipc_message_held(label, held, sender, key);
     };
     events.app_request = [this, label](bridge::HttpRequest request, bridge::HttpResponder respond) {
         on_app_request(label, std::move(request), std::move(respond));

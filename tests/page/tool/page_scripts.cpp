@@ -6,6 +6,11 @@
 //
 //   vireo-page-scripts [--invoke-key K] [--window-label L] [--webview-label L]
 //                      [--os-name N] [--freeze-prototype] [--zoom-hotkeys]
+//                      [--message-limit BYTES] [--admitted-document REGEX]...
+//
+// The last two are the relay's: the longest message it hands over whole (0,
+// the default: no limit) and the patterns of the documents the shell could
+// admit (none given: any document).
 //
 // Output: { "scripts": [{ "name", "world", "source" }...],
 //           "sections": [{ "name", "source" }...] }
@@ -15,6 +20,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +68,15 @@ std::string filled(std::string_view name, const bridge::ScriptOptions& options) 
     return text;
 }
 
-bridge::ScriptOptions parse_options(int argc, char** argv) {
-    bridge::ScriptOptions options;
+struct ToolOptions {
+    bridge::ScriptOptions scripts;
+    std::size_t message_limit = 0;
+    std::optional<std::vector<std::string>> admitted_documents;
+};
+
+ToolOptions parse_options(int argc, char** argv) {
+    ToolOptions tool;
+    bridge::ScriptOptions& options = tool.scripts;
     options.invoke_key = "00000000000000000000";
     options.window_label = "main";
     options.webview_label = "main";
@@ -85,23 +98,31 @@ bridge::ScriptOptions parse_options(int argc, char** argv) {
             options.freeze_prototype = bridge::FreezePrototype::on;
         } else if (arg == "--zoom-hotkeys") {
             options.zoom_hotkeys = bridge::ZoomHotkeys::on;
+        } else if (arg == "--message-limit") {
+            tool.message_limit = std::stoull(value());
+        } else if (arg == "--admitted-document") {
+            if (!tool.admitted_documents) tool.admitted_documents.emplace();
+            tool.admitted_documents->push_back(value());
         } else {
             throw Failure{"unknown argument " + std::string(arg)};
         }
     }
-    return options;
+    return tool;
 }
 
-Json page_scripts(const bridge::ScriptOptions& options) {
+Json page_scripts(const ToolOptions& tool) {
+    const bridge::ScriptOptions& options = tool.scripts;
     if (auto missing = bridge::missing_scripts(options); !missing.empty()) {
         throw Failure{"this build lacks the page script " + missing.front()};
     }
     Json scripts = Json::array();
     // The GTK backend adds these two before the bridge's scripts.
     namespace gtk = vireo::platform::gtk::scripts;
-    scripts.push_back({{"name", "relay"},
-                       {"world", "isolated"},
-                       {"source", vireo::platform::gtk::relay_script(options.invoke_key)}});
+    scripts.push_back(
+        {{"name", "relay"},
+         {"world", "isolated"},
+         {"source", vireo::platform::gtk::relay_script(options.invoke_key, tool.message_limit,
+                                                       tool.admitted_documents)}});
     scripts.push_back({{"name", "shim"}, {"world", "page"}, {"source", gtk::kIpcShim}});
 
     const std::vector<std::string> installed = bridge::initialization_scripts(options);

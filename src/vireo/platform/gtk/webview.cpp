@@ -1,12 +1,18 @@
 #include "vireo/platform/gtk/webview.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <tuple>
+#include <utility>
 
+#include "vireo/brand.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/scripts.hpp"
 #include "vireo/platform/gtk/gobject_ptr.hpp"
 #include "vireo/platform/gtk/page_requests.hpp"
 #include "vireo/platform/gtk/relay_script.hpp"
+#include "vireo/platform/gtk/scheme.hpp"
 #include "vireo/platform/gtk/window.hpp"
 #include "vireo/platform/gtk_scripts.hpp"
 
@@ -17,6 +23,9 @@ namespace {
 // script sees the handler.
 constexpr const char* kRelayWorld = "vireo";
 constexpr const char* kWebViewKey = "vireo-webview";
+constexpr const char* kContentRulesId = "vireo-shed";
+// How much of a message over the limit is kept for the shell to read.
+constexpr std::size_t kHeldHeadBytes = 64 * 1024;
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
     WebKitUserScript* script =
@@ -28,6 +37,42 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
+}
+
+// The content rules (WebKit's JSON form) that block requests to the shell's
+// schemes made by a document that is not admitted: by its top document's URL
+// (which also covers every frame of a foreign page), and by the frame's own
+// URL (a foreign frame inside an admitted page). A frame of about: or blob:
+// URL has its creator's origin and is judged by the top document only.
+// Documents themselves of the application scheme are never blocked: the
+// rules stop requests, not navigations.
+std::string content_rules(const std::vector<std::string>& admitted) {
+    bridge::Json top = bridge::Json::array();
+    bridge::Json frame = bridge::Json::array({"^about:"});
+    for (const std::string& pattern : admitted) {
+        top.push_back(pattern);
+        frame.push_back(pattern);
+        // A blob URL names its creator's origin after its scheme.
+        frame.push_back("^blob:" + pattern.substr(pattern.starts_with('^') ? 1 : 0));
+    }
+    // Every kind of load but a document (a page or a frame).
+    const bridge::Json subresources = {"image", "style-sheet",  "script",    "font",
+                                       "raw",   "svg-document", "media",     "popup",
+                                       "ping",  "fetch",        "websocket", "other"};
+    bridge::Json rules = bridge::Json::array();
+    auto block = [&rules](std::string filter, const char* condition, const bridge::Json& urls,
+                          const bridge::Json* types) {
+        bridge::Json trigger = {{"url-filter", std::move(filter)}, {condition, urls}};
+        if (types) trigger["resource-type"] = *types;
+        rules.push_back({{"trigger", std::move(trigger)}, {"action", {{"type", "block"}}}});
+    };
+    const std::string ipc = std::string("^") + kIpcScheme + ":";
+    const std::string app = "^" + std::string(brand::kAppScheme) + ":";
+    block(ipc, "unless-top-url", top, nullptr);
+    block(ipc, "unless-frame-url", frame, nullptr);
+    block(app, "unless-top-url", top, &subresources);
+    block(app, "unless-frame-url", frame, &subresources);
+    return rules.dump();
 }
 
 }  // namespace
@@ -65,7 +110,46 @@ GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
 
 void GtkWebViewImpl::load_url(const std::string& url) {
     require_main_thread("WebView::load_url");
+    if (rules_pending_) {
+        pending_url_ = url;
+        return;
+    }
     webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkWebViewImpl::shed_early(const std::vector<std::string>& admitted,
+                                const std::string& store_directory) {
+    const std::string rules = content_rules(admitted);
+    GObjectPtr<WebKitUserContentFilterStore> store(
+        webkit_user_content_filter_store_new(store_directory.c_str()));
+    GBytes* source = g_bytes_new(rules.data(), rules.size());
+    rules_pending_ = true;
+    // The view, not this object, goes with the callback: it finds this
+    // object through the view, if it is still there.
+    webkit_user_content_filter_store_save(store.get(), kContentRulesId, source, nullptr,
+                                          &on_rules_saved, g_object_ref(view_));
+    g_bytes_unref(source);
+}
+
+void GtkWebViewImpl::on_rules_saved(GObject* store, GAsyncResult* result, gpointer view) {
+    GObjectPtr<WebKitWebView> held(WEBKIT_WEB_VIEW(view));
+    GError* error = nullptr;
+    WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
+        WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+    GtkWebViewImpl* self = of(held.get());
+    if (filter) {
+        if (self) webkit_user_content_manager_add_filter(self->manager_, filter);
+        webkit_user_content_filter_unref(filter);
+    } else {
+        // The access checks still refuse every such call; only the early
+        // drop is missing.
+        std::fprintf(stderr, "vireo: the content rules did not compile (%s)\n",
+                     error ? error->message : "no reason given");
+        g_clear_error(&error);
+    }
+    if (!self) return;
+    self->rules_pending_ = false;
+    if (auto url = std::exchange(self->pending_url_, std::nullopt)) self->load_url(*url);
 }
 
 std::string GtkWebViewImpl::url() const {
@@ -110,26 +194,80 @@ void GtkWebViewImpl::evaluate_script(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+std::string string_property(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+    if (!jsc_value_is_string(value.get())) return {};
+    GCharPtr text(jsc_value_to_string(value.get()));
+    return text ? std::string(text.get()) : std::string();
+}
+
+// The relay's record of a message it did not hand over whole: origin, key,
+// reason, size and head. Nothing when the record is not one.
+std::optional<std::tuple<HeldMessage, std::string, std::string>> held_record(JSCValue* value) {
+    const std::string reason = string_property(value, "reason");
+    HeldMessage held;
+    if (reason == "too_large") {
+        held.reason = HeldMessage::Reason::too_large;
+    } else if (reason == "other_document") {
+        held.reason = HeldMessage::Reason::other_document;
+    } else {
+        return std::nullopt;
+    }
+    GObjectPtr<JSCValue> size(jsc_value_object_get_property(value, "size"));
+    if (jsc_value_is_number(size.get())) {
+        const double bytes = jsc_value_to_double(size.get());
+        if (bytes > 0 && bytes < 1e18) held.size = static_cast<std::size_t>(bytes);
+    }
+    held.head = string_property(value, "head");
+    return std::tuple{std::move(held), string_property(value, "origin"),
+                      string_property(value, "key")};
+}
+
+}  // namespace
+
 // The relay posts one text: the sender's origin, a line feed, the invoke
-// key, a line feed, the message. Anything else is not from it and is
-// dropped.
+// key, a line feed, the message; or, for a message it held back, a record
+// (held_record). Anything else is not from it and is dropped.
 void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data) {
     auto* self = static_cast<GtkWebViewImpl*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
+        if (!self->events_.ipc_message_held) return;
+        if (auto record = held_record(value)) {
+            auto& [held, sender, key] = *record;
+            self->events_.ipc_message_held(std::move(held), std::move(sender), std::move(key));
+        }
+        return;
+    }
     if (!jsc_value_is_string(value) || !self->events_.ipc_message) return;
     // As bytes: the message may hold NUL characters.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string posted(chars ? chars : "", size);
+    const std::string_view whole(chars ? chars : "", size);
+    const auto feed = whole.find('\n');
+    const auto second = feed == std::string_view::npos ? feed : whole.find('\n', feed + 1);
+    if (second == std::string_view::npos) {
+        g_bytes_unref(bytes);
+        return;
+    }
+    std::string sender(whole.substr(0, feed));
+    std::string key(whole.substr(feed + 1, second - feed - 1));
+    const std::string_view message = whole.substr(second + 1);
+    if (self->message_limit_ > 0 && message.size() > self->message_limit_ &&
+        self->events_.ipc_message_held) {
+        // Not copied: its head is all that is read of it.
+        HeldMessage held{HeldMessage::Reason::too_large,
+                         std::string(message.substr(0, kHeldHeadBytes)), message.size()};
+        g_bytes_unref(bytes);
+        self->events_.ipc_message_held(std::move(held), std::move(sender), std::move(key));
+        return;
+    }
+    std::string posted(message);
     g_bytes_unref(bytes);
-    const auto feed = posted.find('\n');
-    const auto second = feed == std::string::npos ? feed : posted.find('\n', feed + 1);
-    if (second == std::string::npos) return;
-    std::string sender = posted.substr(0, feed);
-    std::string key = posted.substr(feed + 1, second - feed - 1);
-    posted.erase(0, second + 1);
     self->events_.ipc_message(std::move(posted), std::move(sender), std::move(key));
 }
 
@@ -155,7 +293,9 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_in_world(manager.get(), "ipc",
                                                                          kRelayWorld);
-    add_script(manager.get(), relay_script(options.invoke_key), kRelayWorld);
+    add_script(manager.get(),
+               relay_script(options.invoke_key, options.message_limit, options.admitted_documents),
+               kRelayWorld);
     add_script(manager.get(), std::string(scripts::kIpcShim), nullptr);
     for (const auto& source : options.init_scripts) add_script(manager.get(), source, nullptr);
 
@@ -187,6 +327,12 @@ std::unique_ptr<GtkWebViewImpl> create_gtk_webview(GtkPlatform& platform, WebKit
     gtk_widget_show(box);
     auto webview =
         std::make_unique<GtkWebViewImpl>(platform, view, manager.get(), std::move(events));
+    webview->set_message_limit(options.message_limit);
+    if (options.admitted_documents) {
+        GCharPtr store(g_build_filename(g_get_user_cache_dir(), options.app_identifier.c_str(),
+                                        "content-rules", nullptr));
+        webview->shed_early(*options.admitted_documents, store.get());
+    }
     // Before the page requests: its navigation decision sees the Retry
     // button's address first.
     webview->watch_unreachable(options.url, options.development);
