@@ -117,35 +117,71 @@ void GtkWebViewImpl::load_url(const std::string& url) {
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
+// One compile of the content rules: the view it is for (not the object,
+// which the view may outlive or not), the store and the rules' source.
+struct GtkWebViewImpl::RulesJob {
+    GObjectPtr<WebKitWebView> view;
+    GObjectPtr<WebKitUserContentFilterStore> store;
+    std::string identifier;
+    GBytes* source = nullptr;
+    ~RulesJob() {
+        if (source) g_bytes_unref(source);
+    }
+};
+
 void GtkWebViewImpl::shed_early(const std::vector<std::string>& admitted,
                                 const std::string& store_directory) {
     const std::string rules = content_rules(admitted);
-    GObjectPtr<WebKitUserContentFilterStore> store(
-        webkit_user_content_filter_store_new(store_directory.c_str()));
-    GBytes* source = g_bytes_new(rules.data(), rules.size());
+    // Named after what they say: rules compiled by an earlier run are taken
+    // from the store as they are, and compiled only when they changed.
+    GCharPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, rules.c_str(),
+                                                  static_cast<gssize>(rules.size())));
+    auto job = std::make_unique<RulesJob>();
+    job->view.reset(WEBKIT_WEB_VIEW(g_object_ref(view_)));
+    job->store.reset(webkit_user_content_filter_store_new(store_directory.c_str()));
+    job->identifier = std::string(kContentRulesId) + "-" + digest.get();
+    job->source = g_bytes_new(rules.data(), rules.size());
     rules_pending_ = true;
-    // The view, not this object, goes with the callback: it finds this
-    // object through the view, if it is still there.
-    webkit_user_content_filter_store_save(store.get(), kContentRulesId, source, nullptr,
-                                          &on_rules_saved, g_object_ref(view_));
-    g_bytes_unref(source);
+    auto* store = job->store.get();
+    const std::string identifier = job->identifier;
+    webkit_user_content_filter_store_load(store, identifier.c_str(), nullptr, &on_rules_loaded,
+                                          job.release());
 }
 
-void GtkWebViewImpl::on_rules_saved(GObject* store, GAsyncResult* result, gpointer view) {
-    GObjectPtr<WebKitWebView> held(WEBKIT_WEB_VIEW(view));
+void GtkWebViewImpl::on_rules_loaded(GObject* store, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<RulesJob> job(static_cast<RulesJob*>(data));
+    WebKitUserContentFilter* filter = webkit_user_content_filter_store_load_finish(
+        WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+    if (filter) {
+        rules_ready(*job, filter);
+        return;
+    }
+    // Not compiled yet (a first run, or rules that changed).
+    auto* raw = job.get();
+    webkit_user_content_filter_store_save(raw->store.get(), raw->identifier.c_str(), raw->source,
+                                          nullptr, &on_rules_saved, job.release());
+}
+
+void GtkWebViewImpl::on_rules_saved(GObject* store, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<RulesJob> job(static_cast<RulesJob*>(data));
     GError* error = nullptr;
     WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
         WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
-    GtkWebViewImpl* self = of(held.get());
-    if (filter) {
-        if (self) webkit_user_content_manager_add_filter(self->manager_, filter);
-        webkit_user_content_filter_unref(filter);
-    } else {
+    if (!filter) {
         // The access checks still refuse every such call; only the early
         // drop is missing.
         std::fprintf(stderr, "vireo: the content rules did not compile (%s)\n",
                      error ? error->message : "no reason given");
         g_clear_error(&error);
+    }
+    rules_ready(*job, filter);
+}
+
+void GtkWebViewImpl::rules_ready(RulesJob& job, WebKitUserContentFilter* filter) {
+    GtkWebViewImpl* self = of(job.view.get());
+    if (filter) {
+        if (self) webkit_user_content_manager_add_filter(self->manager_, filter);
+        webkit_user_content_filter_unref(filter);
     }
     if (!self) return;
     self->rules_pending_ = false;

@@ -56,7 +56,10 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer data);
-    static void on_rules_saved(GObject* store, GAsyncResult* result, gpointer view);
+    struct RulesJob;
+    static void on_rules_loaded(GObject* store, GAsyncResult* result, gpointer job);
+    static void on_rules_saved(GObject* store, GAsyncResult* result, gpointer job);
+    static void rules_ready(RulesJob& job, WebKitUserContentFilter* filter);
     static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                       gpointer data);
 
