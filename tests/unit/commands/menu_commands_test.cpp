@@ -168,6 +168,62 @@ TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
                   "`Submenu`, `Check`, `Icon`")));
 }
 
+std::string missing(std::string_view command, std::string_view key) {
+    return args_failure(
+        key, command,
+        "command " + std::string(command) + " missing required key " + std::string(key));
+}
+
+// A command reads every argument, in its order, before it looks its object
+// up: given an id that names nothing, it answers the first argument that is
+// missing or wrong, and a payload of no shape leaves nothing behind.
+TEST(MenuCommands, ArgumentFailuresComeInTheArgumentOrder) {
+    MenuHarness h;
+    const std::string item = R"({"rid":999999,"kind":"MenuItem")";
+    const std::string menu = R"({"rid":999999,"kind":"Menu")";
+    struct Case {
+        std::string command, body, message;
+    };
+    const Case cases[] = {
+        {"set_text", item + "}", missing("set_text", "text")},
+        {"set_enabled", item + "}", missing("set_enabled", "enabled")},
+        {"set_accelerator", item + R"(,"accelerator":"Ctrl+Nope"})",
+         args_failure("accelerator", "set_accelerator",
+                      "invalid accelerator `Ctrl+Nope`: unknown key `Nope`")},
+        {"set_icon", R"({"rid":999999,"kind":"Icon","icon":"Nope"})",
+         args_failure("icon", "set_icon", menu::kNoIconVariant)},
+        {"set_checked", R"({"rid":999999})", missing("set_checked", "checked")},
+        {"append", menu + "}", missing("append", "items")},
+        {"prepend", menu + R"(,"items":[{"id":"x"}]})",
+         args_failure("items", "prepend", menu::kNoPayloadVariant)},
+        {"insert", menu + R"(,"items":[]})", missing("insert", "position")},
+        {"insert", R"({"kind":"Menu","items":[]})", missing("insert", "rid")},
+        {"remove", menu + "}", missing("remove", "item")},
+        {"remove_at", menu + "}", missing("remove_at", "position")},
+        {"get", menu + "}", missing("get", "id")},
+        {"popup", menu + R"(,"window":5})",
+         args_failure("window", "popup", "invalid type: integer `5`, expected a string")},
+        {"set_as_window_menu", R"({"rid":999999,"window":5})",
+         args_failure("window", "set_as_window_menu",
+                      "invalid type: integer `5`, expected a string")},
+        {"new", R"({"kind":"MenuItem","options":{"text":5},"handler":true})",
+         args_failure("options", "new", menu::kNoPayloadVariant)},
+        // Every argument read, the object is looked up.
+        {"set_text", item + R"(,"text":"t"})", "The resource id 999999 is invalid."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(h.menu(c.command, c.body), failure(c.message)) << c.command << " " << c.body;
+
+    const Json real = h.make("Menu");
+    const auto& table = *h.app->resources().webview("main");
+    const std::size_t held = table.size();
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + real[0].dump() +
+                                   R"(,"kind":"Menu","items":[{"text":"kept?"},{"id":"x"}]})"),
+              failure(args_failure("items", "append", menu::kNoPayloadVariant)));
+    EXPECT_EQ(table.size(), held);
+    EXPECT_TRUE(h.ok("items", R"({"rid":)" + real[0].dump() + R"(,"kind":"Menu"})").empty());
+}
+
 TEST(MenuCommands, ImagesServeAsIcons) {
     MenuHarness h;
     const PageAnswer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");

@@ -60,7 +60,7 @@ std::optional<bool> optional_bool(const Json& object, std::string_view key, bool
 bool has(const Json& object, std::string_view key) { return object.contains(key); }
 
 // The About metadata; nothing when its shape is wrong.
-std::optional<platform::AboutInfo> decode_about(const Json& value, const ResourceTable& table) {
+std::optional<platform::AboutInfo> decode_about(const Json& value, const ResourceTable* table) {
     platform::AboutInfo about;
     if (value.is_null()) return about;
     if (!value.is_object()) return std::nullopt;
@@ -98,7 +98,7 @@ struct Standard {
 };
 
 // "Copy", ..., or {"About": metadata}.
-std::optional<Standard> decode_standard(const Json& value, const ResourceTable& table) {
+std::optional<Standard> decode_standard(const Json& value, const ResourceTable* table) {
     if (value.is_string()) {
         const auto& name = value.get_ref<const std::string&>();
         for (const auto& [text, action] : kStandardNames) {
@@ -114,7 +114,13 @@ std::optional<Standard> decode_standard(const Json& value, const ResourceTable& 
     return std::nullopt;
 }
 
+// The table a build looks images up in; none when it reads shapes only.
+const ResourceTable* lookup_table(const Builder& builder) {
+    return builder.pass == BuildPass::objects ? &builder.table : nullptr;
+}
+
 Result<std::shared_ptr<MenuItem>> added(const Builder& builder, std::shared_ptr<MenuItem> item) {
+    if (builder.pass == BuildPass::shapes_only) return item;
     auto rid = ensure_in_table(builder.table, item);
     if (!rid) return std::move(rid).error();
     return item;
@@ -182,7 +188,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
                 if (auto r = read_common(object, *item, payload, ok); !r)
                     return std::move(r).error();
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
-                    auto decoded = decode_icon(*icon, builder.table);
+                    auto decoded = decode_icon(*icon, lookup_table(builder));
                     if (!decoded) return make_error(std::string(kNoPayloadVariant));
                     item->icon = std::move(*decoded);
                 }
@@ -204,12 +210,14 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
         case Kind::predefined: {
             auto name = object.find("item");
             if (name == object.end()) return make_error(std::string(kNoPayloadVariant));
-            auto standard = decode_standard(*name, builder.table);
+            auto standard = decode_standard(*name, lookup_table(builder));
             if (!standard) return make_error(std::string(kNoPayloadVariant));
+            auto text = optional_string(object, "text", ok);
+            if (!ok) return make_error(std::string(kNoPayloadVariant));
+            if (builder.pass == BuildPass::shapes_only) return item;
             auto made = make_predefined(standard->action, builder.app_name);
             made->about = std::move(standard->about);
-            if (auto text = optional_string(object, "text", ok)) made->text = std::move(*text);
-            if (!ok) return make_error(std::string(kNoPayloadVariant));
+            if (text) made->text = std::move(*text);
             return added(builder, std::move(made));
         }
         case Kind::check:
@@ -227,7 +235,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
             }
             if (kind == Kind::icon) {
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
-                    auto decoded = decode_icon(*icon, builder.table);
+                    auto decoded = decode_icon(*icon, lookup_table(builder));
                     if (!decoded) return make_error(std::string(kNoPayloadVariant));
                     item->icon = std::move(*decoded);
                 }
@@ -238,6 +246,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
         }
     }
     if (!ok) return make_error(std::string(kNoPayloadVariant));
+    if (builder.pass == BuildPass::shapes_only) return item;
     if (item->id.empty()) item->id = next_menu_id();
     item->items = std::move(children);
     if (handler && builder.register_handler) builder.register_handler(item->id, *handler);
@@ -246,7 +255,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
 
 }  // namespace
 
-Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable& table) {
+Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable* table) {
     platform::MenuIcon icon;
     if (value.is_string()) {
         auto name = freedesktop_icon_name(value.get_ref<const std::string&>());
@@ -257,9 +266,10 @@ Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable& t
     if (value.is_number_unsigned() || value.is_number_integer()) {
         auto rid = bridge::args::decode<ResourceId>(value);
         if (!rid) return make_error(std::string(kNoIconVariant));
-        auto pixels = image::rgba(table, *rid);
+        if (!table) return icon;
+        auto pixels = image::rgba(*table, *rid);
         if (!pixels) return std::move(pixels).error();
-        auto size = image::size(table, *rid);
+        auto size = image::size(*table, *rid);
         if (!size) return std::move(size).error();
         icon.rgba = std::move(*pixels);
         icon.width = size->width;
@@ -295,6 +305,8 @@ Result<std::shared_ptr<MenuItem>> build_item(const Json& value, const Builder& b
         if (!rid || !value[1].is_string()) return make_error(std::string(kNoPayloadVariant));
         auto kind = kind_from_name(value[1].get_ref<const std::string&>());
         if (!kind) return make_error(std::string(kNoPayloadVariant));
+        // What the reference names is looked up when the objects are made.
+        if (builder.pass == BuildPass::shapes_only) return std::make_shared<MenuItem>();
         if (*kind == Kind::menu) {
             return make_error(std::string(kUnexpectedKind), ErrorKind::refused_object);
         }
