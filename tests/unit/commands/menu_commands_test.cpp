@@ -161,6 +161,17 @@ TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
                                      std::to_string(h.make("Icon", {{"text", "i"}})[0].get<int>()) +
                                      R"(,"kind":"Icon","icon":"Nope"})"),
               failure(args_failure("icon", "set_icon", menu::kNoIconVariant)));
+    // The creating options name their kind: a bad icon there is the icon's failure.
+    const std::pair<std::string, std::string> icons[] = {
+        {R"({"kind":"Icon","options":{"text":"a","icon":"Nope"}})",
+         args_failure("options", "new", menu::kNoIconVariant)},
+        {R"({"kind":"Submenu","options":{"text":"s","icon":{"rgba":[1],"width":1,"height":1}}})",
+         args_failure("options", "new", menu::kNoIconVariant)},
+        {R"({"kind":"Icon","options":{"text":"a","icon":999999}})",
+         "The resource id 999999 is invalid."},
+    };
+    for (const auto& [body, message] : icons)
+        EXPECT_EQ(h.menu("new", body), failure(message)) << body;
     EXPECT_EQ(h.menu("new", R"({"kind":"Widget","options":{}})"),
               failure(args_failure(
                   "kind", "new",

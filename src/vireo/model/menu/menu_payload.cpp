@@ -126,6 +126,13 @@ Result<std::shared_ptr<MenuItem>> added(const Builder& builder, std::shared_ptr<
     return item;
 }
 
+// A bad icon: in an item payload it only means that the payload has no
+// shape; in the creating options of `new`, whose kind is named, the icon's
+// own failure.
+Error icon_failure(bool payload, Error error) {
+    return payload ? make_error(std::string(kNoPayloadVariant)) : std::move(error);
+}
+
 // The members every non-container item shares. `text_required` is false for
 // the creating options of `new`.
 Result<void> read_common(const Json& object, MenuItem& item, bool text_required, bool& ok) {
@@ -189,7 +196,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
                     return std::move(r).error();
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
                     auto decoded = decode_icon(*icon, lookup_table(builder));
-                    if (!decoded) return make_error(std::string(kNoPayloadVariant));
+                    if (!decoded) return icon_failure(payload, std::move(decoded).error());
                     item->icon = std::move(*decoded);
                 }
             } else if (auto id = optional_string(object, "id", ok)) {
@@ -236,7 +243,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
             if (kind == Kind::icon) {
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
                     auto decoded = decode_icon(*icon, lookup_table(builder));
-                    if (!decoded) return make_error(std::string(kNoPayloadVariant));
+                    if (!decoded) return icon_failure(payload, std::move(decoded).error());
                     item->icon = std::move(*decoded);
                 }
             }
