@@ -611,6 +611,11 @@ TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {
         h.ok("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"main"})");
     EXPECT_EQ(previous[1], first[1]);
     EXPECT_EQ(h.platform->window_menu(h.window())->tree.id, second[1]);
+    // An empty label names the caller's window, as no label does.
+    const Json again =
+        h.ok("set_as_window_menu", R"({"rid":)" + first[0].dump() + R"(,"window":""})");
+    EXPECT_EQ(again[1], second[1]);
+    EXPECT_EQ(h.platform->window_menu(h.window())->tree.id, first[1]);
     EXPECT_EQ(
         h.menu("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"nowhere"})"),
         failure("window not found"));
@@ -623,12 +628,15 @@ TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Logical":{"x":10.5,"y":20}}})"), success("null"));
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Physical":{"x":100,"y":40}}})"), success("null"));
     EXPECT_EQ(h.menu("popup", base + "}"), success("null"));
+    // An empty label names the caller's window, as no label does.
+    EXPECT_EQ(h.menu("popup", base + R"(,"window":""})"), success("null"));
     const auto& popups = h.platform->popups();
-    ASSERT_EQ(popups.size(), 3u);
+    ASSERT_EQ(popups.size(), 4u);
     EXPECT_EQ(popups[0].position, (LogicalPosition{10.5, 20}));
     EXPECT_EQ(popups[1].position, (LogicalPosition{50, 20}));  // at scale 2
     EXPECT_FALSE(popups[2].position);
     EXPECT_EQ(popups[0].window, &h.window());
+    EXPECT_EQ(popups[3].window, &h.window());
     EXPECT_EQ(popups[0].tree.items.at(0).id, "x");
     EXPECT_EQ(h.menu("popup", base + R"(,"window":"nowhere"})"), failure("window not found"));
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Sideways":{"x":1,"y":2}}})"),

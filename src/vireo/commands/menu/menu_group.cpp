@@ -378,11 +378,12 @@ Table menu_group() {
              if (!at) return std::move(at).error();
              auto container = find_container(call, *target);
              if (!container) return std::move(container).error();
-             const std::string label = window->value_or(call.webview_label());
+             auto label = target::resolve_window(call, window->value_or(std::string()));
+             if (!label) return std::move(label).error();
              shell::App& app = call.app();
              return target::ask(
-                 call, label, "window not found",
-                 [&app, label, container = *container,
+                 call, *label, target::kWindowNotFound,
+                 [&app, label = *label, container = *container,
                   at = *at](shell::WindowEntry& entry) -> Result<void> {
                      std::optional<LogicalPosition> position;
                      if (at) {
@@ -422,17 +423,18 @@ Table menu_group() {
              if (!menu) return std::move(menu).error();
              auto table = table_of(call);
              if (!table) return std::move(table).error();
-             const std::string label = window->value_or(call.webview_label());
+             auto label = target::resolve_window(call, window->value_or(std::string()));
+             if (!label) return std::move(label).error();
              shell::App& app = call.app();
-             return target::ask(
-                 call, label, "window not found",
-                 [&app, label, menu = *menu, table = *table](shell::WindowEntry&) -> Result<Json> {
-                     auto previous = app.menus().set_window_menu(label, menu);
-                     if (!previous) return std::move(previous).error();
-                     auto ref = reference_or_null(*table, *previous);
-                     if (!ref) return make_error("webview not found");
-                     return *ref;
-                 });
+             return target::ask(call, *label, target::kWindowNotFound,
+                                [&app, label = *label, menu = *menu,
+                                 table = *table](shell::WindowEntry&) -> Result<Json> {
+                                    auto previous = app.menus().set_window_menu(label, menu);
+                                    if (!previous) return std::move(previous).error();
+                                    auto ref = reference_or_null(*table, *previous);
+                                    if (!ref) return make_error("webview not found");
+                                    return *ref;
+                                });
          }},
         {"set_as_windows_menu_for_nsapp", RunsOn::main,
          [](Call& call) -> Outcome {
