@@ -396,12 +396,17 @@ platform::MenuTree without_made_ids(platform::MenuTree tree) {
 }
 
 TEST(MenuCommands, CreateDefaultBuildsTheStartUpMenu) {
+    // The system knows the process by its program name; the items carry the
+    // product's.
     MenuHarness h(1, "murmurlet");
     ASSERT_TRUE(h.platform->app_menu());
     const auto& installed = h.platform->app_menu()->tree;
     ASSERT_EQ(installed.items.size(), 6u);
     EXPECT_EQ(installed.items[0].text, "Murmurlet");
-    EXPECT_EQ(installed.items[0].items[7].text, "Quit murmurlet");
+    EXPECT_EQ(installed.items[0].items[0].text, "About Murmurlet");
+    EXPECT_EQ(installed.items[0].items[4].text, "Hide Murmurlet");
+    EXPECT_EQ(installed.items[0].items[7].text, "Quit Murmurlet");
+    EXPECT_EQ(h.object(h.make("Predefined", {{"item", "Quit"}}))->text, "Quit Murmurlet");
 
     const Json made = h.ok("create_default", "{}");
     ASSERT_EQ(made.size(), 2u);
