@@ -235,6 +235,42 @@ TEST(MenuCommands, ArgumentFailuresComeInTheArgumentOrder) {
     EXPECT_TRUE(h.ok("items", R"({"rid":)" + real[0].dump() + R"(,"kind":"Menu"})").empty());
 }
 
+// The About panel shows the name, the versions, the copyright, the credits
+// and the icon; the page's other members (a website to open among them) are
+// read for their type and go no further.
+TEST(MenuCommands, AnAboutItemCarriesWhatThePanelShowsAndNoMore) {
+    MenuHarness h;
+    const PageAnswer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");
+    ASSERT_EQ(image.kind, "ok");
+    const Json about = {{"name", "Murmurlet"},
+                        {"version", "1.0.0"},
+                        {"shortVersion", "1.0"},
+                        {"copyright", "(c) us"},
+                        {"credits", "Jane"},
+                        {"icon", std::stoi(image.body)},
+                        {"authors", Json::array({"A"})},
+                        {"comments", "c"},
+                        {"license", "MIT"},
+                        {"website", "https://example.com/"},
+                        {"websiteLabel", "site"}};
+    const Json menu = h.make("Menu", {{"items", Json::array({{{"item", {{"About", about}}}}})}});
+    ASSERT_EQ(h.menu("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}").kind, "ok");
+    platform::AboutInfo shown;
+    shown.name = "Murmurlet";
+    shown.version = "1.0.0";
+    shown.short_version = "1.0";
+    shown.copyright = "(c) us";
+    shown.credits = "Jane";
+    shown.icon_rgba = {1, 2, 3, 4};
+    shown.icon_width = 1;
+    shown.icon_height = 1;
+    EXPECT_EQ(h.platform->app_menu()->tree.items.at(0).about, shown);
+    // A member of the wrong type is still no About metadata.
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + menu[0].dump() +
+                                   R"(,"kind":"Menu","items":[{"item":{"About":{"website":5}}}]})"),
+              failure(args_failure("items", "append", menu::kNoPayloadVariant)));
+}
+
 TEST(MenuCommands, ImagesServeAsIcons) {
     MenuHarness h;
     const PageAnswer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");

@@ -59,7 +59,9 @@ std::optional<bool> optional_bool(const Json& object, std::string_view key, bool
 
 bool has(const Json& object, std::string_view key) { return object.contains(key); }
 
-// The About metadata; nothing when its shape is wrong.
+// The About metadata, with what the panel shows kept; nothing when its
+// shape is wrong. Authors, comments, license and website are read for their
+// type only.
 std::optional<platform::AboutInfo> decode_about(const Json& value, const ResourceTable* table) {
     platform::AboutInfo about;
     if (value.is_null()) return about;
@@ -68,17 +70,14 @@ std::optional<platform::AboutInfo> decode_about(const Json& value, const Resourc
     about.name = optional_string(value, "name", ok);
     about.version = optional_string(value, "version", ok);
     about.short_version = optional_string(value, "shortVersion", ok);
-    about.comments = optional_string(value, "comments", ok);
     about.copyright = optional_string(value, "copyright", ok);
-    about.license = optional_string(value, "license", ok);
-    about.website = optional_string(value, "website", ok);
-    about.website_label = optional_string(value, "websiteLabel", ok);
     about.credits = optional_string(value, "credits", ok);
+    for (std::string_view unshown : {"comments", "license", "website", "websiteLabel"})
+        static_cast<void>(optional_string(value, unshown, ok));
     if (auto authors = value.find("authors"); authors != value.end() && !authors->is_null()) {
         if (!authors->is_array()) return std::nullopt;
         for (const auto& author : *authors) {
             if (!author.is_string()) return std::nullopt;
-            about.authors.push_back(author.get<std::string>());
         }
     }
     if (auto icon = value.find("icon"); icon != value.end() && !icon->is_null()) {
