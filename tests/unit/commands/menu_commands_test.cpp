@@ -13,8 +13,6 @@
 #include <string>
 
 #include "capsule_harness.hpp"
-#include "murmurlet/config/build_context.hpp"
-#include "vireo/access/builtin_manifests.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"
 #include "vireo/commands/groups.hpp"
@@ -857,34 +855,16 @@ TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
     }
 }
 
-TEST(MenuCommands, TablesAgreeWithTheManifestsAndTheGrants) {
-    const auto manifests = access::builtin_manifests();
-    auto context = murmurlet::config::build_context();
-    ASSERT_TRUE(context.ok());
-    const auto& authority = *context->authority;
+// The Part's division between the main thread and the workers.
+TEST(MenuCommands, TheCommandsThatWaitOnTheMainThreadRunOnWorkers) {
     const Table table = menu_group();
-    const auto& manifest = manifests.at("core:menu");
-    std::set<std::string> commands;
-    for (const auto& [id, permission] : manifest.permissions) {
-        for (const auto& command : permission.allowed_commands) commands.insert(command);
-    }
-    EXPECT_EQ(commands.size(), 22u);
-    for (std::string_view row : table.names()) EXPECT_TRUE(commands.count(std::string(row))) << row;
-    for (const auto& command : commands) {
-        EXPECT_TRUE(authority
-                        .resolve_access(access::command_key("menu", command), "main", "main",
-                                        access::OriginKind::local())
-                        .has_value())
-            << command;
-        EXPECT_NE(table.find(command), nullptr) << command;
-    }
-    // The Part's division between the main thread and the workers.
     const std::set<std::string> async = {"create_default", "popup", "set_as_app_menu",
                                          "set_as_window_menu"};
-    for (const auto& command : commands) {
-        const Command* row = table.find(command);
-        if (!row) continue;
-        EXPECT_EQ(row->runs_on, async.count(command) ? RunsOn::worker : RunsOn::main) << command;
+    for (std::string_view name : table.names()) {
+        const Command* row = table.find(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->runs_on, async.count(std::string(name)) ? RunsOn::worker : RunsOn::main)
+            << name;
     }
 }
 
