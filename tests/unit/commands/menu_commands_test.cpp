@@ -855,7 +855,9 @@ TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
     }
 }
 
-// The Part's division between the main thread and the workers.
+// The commands that install or show a menu, or build one in a window's
+// context, wait on the main thread and so run on workers; every other menu
+// command runs on the main thread itself.
 TEST(MenuCommands, TheCommandsThatWaitOnTheMainThreadRunOnWorkers) {
     const Table table = menu_group();
     const std::set<std::string> async = {"create_default", "popup", "set_as_app_menu",
