@@ -41,6 +41,16 @@ inline Result<std::string> read_label(const Call& call) {
     return std::move(label).value().value_or(std::string());
 }
 
+inline constexpr std::string_view kWindowNotFound = "window not found";
+
+// The window a label names; the caller's own for an empty one.
+inline Result<std::string> resolve_window(const Call& call, std::string label) {
+    if (!label.empty()) return label;
+    auto own = call.app().window_of(call.webview_label());
+    if (!own) return make_error(std::string(kWindowNotFound));
+    return std::move(*own);
+}
+
 // The one way a command asks the main thread about a window: has
 // `query(entry)` run there on the entry labelled `label`, and the call
 // answered there with what it gives (an OrderedJson, a Json, or a Result of

@@ -17,7 +17,8 @@ using shell::WindowEntry;
 using target::position_json;
 using target::size_json;
 
-constexpr std::string_view kWindowNotFound = "window not found";
+using target::kWindowNotFound;
+using target::resolve_window;
 
 OrderedJson monitor_json(const Monitor& monitor) {
     OrderedJson json;
@@ -40,17 +41,9 @@ bool contains(const PhysicalRect& rect, double x, double y) {
            y < static_cast<double>(rect.position.y) + rect.size.height;
 }
 
-// The window a label names; the caller's own for an empty one.
-Result<std::string> resolve(const Call& call, std::string label) {
-    if (!label.empty()) return label;
-    auto own = call.app().window_of(call.webview_label());
-    if (!own) return make_error(std::string(kWindowNotFound));
-    return std::move(*own);
-}
-
 template <class Query>
 Outcome ask_window(const Call& call, std::string label, Query query) {
-    auto window = resolve(call, std::move(label));
+    auto window = resolve_window(call, std::move(label));
     if (!window) return std::move(window).error();
     return target::ask(
         call, std::move(window).value(), kWindowNotFound,
@@ -108,7 +101,7 @@ Outcome set_size(Call& call) {
     if (!label) return std::move(label).error();
     auto size = call.arg<SizeRequest>("value");
     if (!size) return std::move(size).error();
-    auto window = resolve(call, std::move(label).value());
+    auto window = resolve_window(call, std::move(label).value());
     if (!window) return std::move(window).error();
     if (!call.app().has_window(*window)) return make_error(std::string(kWindowNotFound));
     if (!call.app().set_inner_size(*window, *size))

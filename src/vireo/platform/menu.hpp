@@ -46,16 +46,14 @@ enum class StandardAction {
     services,
 };
 
+// What the About panel shows. The page's About metadata may carry authors,
+// comments, a license and a website too; they are not shown, and nothing in
+// the panel opens a URI.
 struct AboutInfo {
     std::optional<std::string> name;
     std::optional<std::string> version;
     std::optional<std::string> short_version;
-    std::vector<std::string> authors;
-    std::optional<std::string> comments;
     std::optional<std::string> copyright;
-    std::optional<std::string> license;
-    std::optional<std::string> website;
-    std::optional<std::string> website_label;
     std::optional<std::string> credits;
     // RGBA pixels, row by row.
     std::vector<std::uint8_t> icon_rgba;

@@ -30,7 +30,9 @@ Error menu_error(const Error& error) { return make_error("menu error: " + error.
 MenuHost::MenuHost(platform::Platform& platform, FindWindow find_window)
     : platform_(platform), find_window_(std::move(find_window)) {}
 
-std::string MenuHost::app_name() const { return platform_.application_name(); }
+// The product's own name: the name the system has for the process may be
+// only its program name ("murmurlet").
+std::string MenuHost::app_name() const { return product_name_; }
 
 MenuHost::MenuPtr MenuHost::make_default() const {
     return model::menu::make_default_menu(product_name_, version_, app_name());

@@ -37,7 +37,8 @@ public:
     Result<void> install_default(const config::Context& context);
     // A new menu built like the default one.
     MenuPtr make_default() const;
-    // The name the Hide, Quit and About texts carry.
+    // The name the Hide, Quit and About texts carry: the product name of the
+    // context the default menu was installed from.
     std::string app_name() const;
 
     const MenuPtr& app_menu() const { return app_menu_; }

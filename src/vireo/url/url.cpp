@@ -365,9 +365,13 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
         return in.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     };
     // Index of the first code point at or after `from` that ends a run of
-    // plain text in the current state.
-    auto run_end = [&](std::ptrdiff_t from, bool stop_at_slash, bool stop_at_backslash,
-                       bool stop_at_question) {
+    // plain text in the state `run` names: "#" ends each; "?" a path segment
+    // and an opaque path; "/" a path segment, and "\\" too in a special URL.
+    enum class Run { path_segment, opaque_path, query };
+    auto run_end = [&](std::ptrdiff_t from, Run run) {
+        const bool stop_at_question = run != Run::query;
+        const bool stop_at_slash = run == Run::path_segment;
+        const bool stop_at_backslash = stop_at_slash && r.special();
         std::ptrdiff_t i = from;
         while (i < n) {
             const char ch = in[static_cast<std::size_t>(i)];
@@ -726,7 +730,7 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                         state = State::fragment;
                     }
                 } else {
-                    const std::ptrdiff_t end = run_end(p, true, r.special(), true);
+                    const std::ptrdiff_t end = run_end(p, Run::path_segment);
                     append_encoded(r.path, sub(p, end), EncodeSet::path);
                     p = end - 1;
                 }
@@ -741,7 +745,7 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     r.has_fragment = true;
                     state = State::fragment;
                 } else if (c != -1) {
-                    const std::ptrdiff_t end = run_end(p, false, false, true);
+                    const std::ptrdiff_t end = run_end(p, Run::opaque_path);
                     append_encoded(r.path, sub(p, end), EncodeSet::c0_control);
                     p = end - 1;
                 }
@@ -752,7 +756,7 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     r.has_fragment = true;
                     state = State::fragment;
                 } else if (c != -1) {
-                    const std::ptrdiff_t end = run_end(p, false, false, false);
+                    const std::ptrdiff_t end = run_end(p, Run::query);
                     append_encoded(r.query, sub(p, end),
                                    r.special() ? EncodeSet::special_query : EncodeSet::query);
                     p = end - 1;

@@ -145,27 +145,27 @@ TEST(BuiltinGroups, ResourcesCloseLooksInTheWindowsAndTheApplicationsTables) {
 }
 
 // Every row of a group's table is a command of its manifest, and every
-// command the capsule page is granted has a row, but for the ones that
-// answer "not found" on purpose.
-TEST(BuiltinGroups, TablesAgreeWithTheManifestsAndTheGrants) {
+// command of the manifest, called from the capsule page, answers as the
+// capsule is granted it: a granted command from its row (neither the access
+// refusal nor "not found"), the ones without a row with "not found" on
+// purpose, and any other with the access refusal.
+TEST(BuiltinGroups, EachManifestCommandAnswersFromItsRowOrIsRefused) {
+    Harness h(1);
     const auto manifests = access::builtin_manifests();
-    auto context = murmurlet::config::build_context();
-    ASSERT_TRUE(context.ok());
-    const auto& authority = *context->authority;
     struct Group {
         std::string name;
         Table table;
         std::set<std::string> without_row;
-        int granted;
     };
     const Group groups[] = {
-        {"event", event_group(), {}, 4},
-        {"window", window_commands(), {"internal_toggle_devtools"}, 27},
-        {"webview", webview_commands(), {"internal_toggle_devtools"}, 4},
-        {"app", app_group(), {"register_listener", "remove_listener"}, 7},
-        {"path", path_group({}), {}, 8},
-        {"image", image_group(), {}, 5},
-        {"resources", resources_group(), {}, 1},
+        {"event", event_group(), {}},
+        {"window", window_commands(), {"internal_toggle_devtools"}},
+        {"webview", webview_commands(), {"internal_toggle_devtools"}},
+        {"app", app_group(), {"register_listener", "remove_listener"}},
+        {"path", path_group({}), {}},
+        {"image", image_group(), {}},
+        {"resources", resources_group(), {}},
+        {"menu", menu_group(), {}},
     };
     for (const auto& group : groups) {
         const auto& manifest = manifests.at("core:" + group.name);
@@ -176,18 +176,20 @@ TEST(BuiltinGroups, TablesAgreeWithTheManifestsAndTheGrants) {
         for (std::string_view row : group.table.names()) {
             EXPECT_TRUE(commands.count(std::string(row))) << group.name << " " << row;
         }
-        int granted = 0;
         for (const auto& command : commands) {
-            const bool admitted = authority
-                                      .resolve_access(access::command_key(group.name, command),
-                                                      "main", "main", access::OriginKind::local())
-                                      .has_value();
-            if (!admitted) continue;
-            ++granted;
-            EXPECT_EQ(group.table.find(command) != nullptr, group.without_row.count(command) == 0)
-                << group.name << " " << command;
+            const PageAnswer refused = failure(
+                "Command " + access::command_key(group.name, command) + " not allowed by ACL");
+            const PageAnswer not_found = failure("Command " + command + " not found");
+            const PageAnswer answer = h.call(group.name, command, "{}");
+            if (group.table.find(command) != nullptr) {
+                EXPECT_NE(answer, refused) << group.name << " " << command;
+                EXPECT_NE(answer, not_found) << group.name << " " << command;
+            } else if (group.without_row.count(command)) {
+                EXPECT_EQ(answer, not_found) << group.name << " " << command;
+            } else {
+                EXPECT_EQ(answer, refused) << group.name << " " << command;
+            }
         }
-        EXPECT_EQ(granted, group.granted) << group.name;
     }
 }
 

@@ -13,8 +13,6 @@
 #include <string>
 
 #include "capsule_harness.hpp"
-#include "murmurlet/config/build_context.hpp"
-#include "vireo/access/builtin_manifests.hpp"
 #include "vireo/brand.hpp"
 #include "vireo/bridge/callback_script.hpp"
 #include "vireo/commands/groups.hpp"
@@ -161,11 +159,114 @@ TEST(MenuCommands, PayloadsOfNoShapeAndBadIconsFailWithTheirTexts) {
                                      std::to_string(h.make("Icon", {{"text", "i"}})[0].get<int>()) +
                                      R"(,"kind":"Icon","icon":"Nope"})"),
               failure(args_failure("icon", "set_icon", menu::kNoIconVariant)));
+    // The creating options name their kind: a bad icon there is the icon's failure.
+    const std::pair<std::string, std::string> icons[] = {
+        {R"({"kind":"Icon","options":{"text":"a","icon":"Nope"}})",
+         args_failure("options", "new", menu::kNoIconVariant)},
+        {R"({"kind":"Submenu","options":{"text":"s","icon":{"rgba":[1],"width":1,"height":1}}})",
+         args_failure("options", "new", menu::kNoIconVariant)},
+        {R"({"kind":"Icon","options":{"text":"a","icon":999999}})",
+         "The resource id 999999 is invalid."},
+    };
+    for (const auto& [body, message] : icons)
+        EXPECT_EQ(h.menu("new", body), failure(message)) << body;
     EXPECT_EQ(h.menu("new", R"({"kind":"Widget","options":{}})"),
               failure(args_failure(
                   "kind", "new",
                   "unknown variant `Widget`, expected one of `Menu`, `MenuItem`, `Predefined`, "
                   "`Submenu`, `Check`, `Icon`")));
+}
+
+std::string missing(std::string_view command, std::string_view key) {
+    return args_failure(
+        key, command,
+        "command " + std::string(command) + " missing required key " + std::string(key));
+}
+
+// A command reads every argument, in its order, before it looks its object
+// up: given an id that names nothing, it answers the first argument that is
+// missing or wrong, and a payload of no shape leaves nothing behind.
+TEST(MenuCommands, ArgumentFailuresComeInTheArgumentOrder) {
+    MenuHarness h;
+    const std::string item = R"({"rid":999999,"kind":"MenuItem")";
+    const std::string menu = R"({"rid":999999,"kind":"Menu")";
+    struct Case {
+        std::string command, body, message;
+    };
+    const Case cases[] = {
+        {"set_text", item + "}", missing("set_text", "text")},
+        {"set_enabled", item + "}", missing("set_enabled", "enabled")},
+        {"set_accelerator", item + R"(,"accelerator":"Ctrl+Nope"})",
+         args_failure("accelerator", "set_accelerator",
+                      "invalid accelerator `Ctrl+Nope`: unknown key `Nope`")},
+        {"set_icon", R"({"rid":999999,"kind":"Icon","icon":"Nope"})",
+         args_failure("icon", "set_icon", menu::kNoIconVariant)},
+        {"set_checked", R"({"rid":999999})", missing("set_checked", "checked")},
+        {"append", menu + "}", missing("append", "items")},
+        {"prepend", menu + R"(,"items":[{"id":"x"}]})",
+         args_failure("items", "prepend", menu::kNoPayloadVariant)},
+        {"insert", menu + R"(,"items":[]})", missing("insert", "position")},
+        {"insert", R"({"kind":"Menu","items":[]})", missing("insert", "rid")},
+        {"remove", menu + "}", missing("remove", "item")},
+        {"remove_at", menu + "}", missing("remove_at", "position")},
+        {"get", menu + "}", missing("get", "id")},
+        {"popup", menu + R"(,"window":5})",
+         args_failure("window", "popup", "invalid type: integer `5`, expected a string")},
+        {"set_as_window_menu", R"({"rid":999999,"window":5})",
+         args_failure("window", "set_as_window_menu",
+                      "invalid type: integer `5`, expected a string")},
+        {"new", R"({"kind":"MenuItem","options":{"text":5},"handler":true})",
+         args_failure("options", "new", menu::kNoPayloadVariant)},
+        // Every argument read, the object is looked up.
+        {"set_text", item + R"(,"text":"t"})", "The resource id 999999 is invalid."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(h.menu(c.command, c.body), failure(c.message)) << c.command << " " << c.body;
+
+    const Json real = h.make("Menu");
+    const auto& table = *h.app->resources().webview("main");
+    const std::size_t held = table.size();
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + real[0].dump() +
+                                   R"(,"kind":"Menu","items":[{"text":"kept?"},{"id":"x"}]})"),
+              failure(args_failure("items", "append", menu::kNoPayloadVariant)));
+    EXPECT_EQ(table.size(), held);
+    EXPECT_TRUE(h.ok("items", R"({"rid":)" + real[0].dump() + R"(,"kind":"Menu"})").empty());
+}
+
+// The About panel shows the name, the versions, the copyright, the credits
+// and the icon; the page's other members (a website to open among them) are
+// read for their type and go no further.
+TEST(MenuCommands, AnAboutItemCarriesWhatThePanelShowsAndNoMore) {
+    MenuHarness h;
+    const PageAnswer image = h.call("image", "new", R"({"rgba":[1,2,3,4],"width":1,"height":1})");
+    ASSERT_EQ(image.kind, "ok");
+    const Json about = {{"name", "Murmurlet"},
+                        {"version", "1.0.0"},
+                        {"shortVersion", "1.0"},
+                        {"copyright", "(c) us"},
+                        {"credits", "Jane"},
+                        {"icon", std::stoi(image.body)},
+                        {"authors", Json::array({"A"})},
+                        {"comments", "c"},
+                        {"license", "MIT"},
+                        {"website", "https://example.com/"},
+                        {"websiteLabel", "site"}};
+    const Json menu = h.make("Menu", {{"items", Json::array({{{"item", {{"About", about}}}}})}});
+    ASSERT_EQ(h.menu("set_as_app_menu", R"({"rid":)" + menu[0].dump() + "}").kind, "ok");
+    platform::AboutInfo shown;
+    shown.name = "Murmurlet";
+    shown.version = "1.0.0";
+    shown.short_version = "1.0";
+    shown.copyright = "(c) us";
+    shown.credits = "Jane";
+    shown.icon_rgba = {1, 2, 3, 4};
+    shown.icon_width = 1;
+    shown.icon_height = 1;
+    EXPECT_EQ(h.platform->app_menu()->tree.items.at(0).about, shown);
+    // A member of the wrong type is still no About metadata.
+    EXPECT_EQ(h.menu("append", R"({"rid":)" + menu[0].dump() +
+                                   R"(,"kind":"Menu","items":[{"item":{"About":{"website":5}}}]})"),
+              failure(args_failure("items", "append", menu::kNoPayloadVariant)));
 }
 
 TEST(MenuCommands, ImagesServeAsIcons) {
@@ -329,12 +430,17 @@ platform::MenuTree without_made_ids(platform::MenuTree tree) {
 }
 
 TEST(MenuCommands, CreateDefaultBuildsTheStartUpMenu) {
+    // The system knows the process by its program name; the items carry the
+    // product's.
     MenuHarness h(1, "murmurlet");
     ASSERT_TRUE(h.platform->app_menu());
     const auto& installed = h.platform->app_menu()->tree;
     ASSERT_EQ(installed.items.size(), 6u);
     EXPECT_EQ(installed.items[0].text, "Murmurlet");
-    EXPECT_EQ(installed.items[0].items[7].text, "Quit murmurlet");
+    EXPECT_EQ(installed.items[0].items[0].text, "About Murmurlet");
+    EXPECT_EQ(installed.items[0].items[4].text, "Hide Murmurlet");
+    EXPECT_EQ(installed.items[0].items[7].text, "Quit Murmurlet");
+    EXPECT_EQ(h.object(h.make("Predefined", {{"item", "Quit"}}))->text, "Quit Murmurlet");
 
     const Json made = h.ok("create_default", "{}");
     ASSERT_EQ(made.size(), 2u);
@@ -544,6 +650,11 @@ TEST(MenuCommands, WindowMenusAnswerThePreviousOne) {
         h.ok("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"main"})");
     EXPECT_EQ(previous[1], first[1]);
     EXPECT_EQ(h.platform->window_menu(h.window())->tree.id, second[1]);
+    // An empty label names the caller's window, as no label does.
+    const Json again =
+        h.ok("set_as_window_menu", R"({"rid":)" + first[0].dump() + R"(,"window":""})");
+    EXPECT_EQ(again[1], second[1]);
+    EXPECT_EQ(h.platform->window_menu(h.window())->tree.id, first[1]);
     EXPECT_EQ(
         h.menu("set_as_window_menu", R"({"rid":)" + second[0].dump() + R"(,"window":"nowhere"})"),
         failure("window not found"));
@@ -556,12 +667,15 @@ TEST(MenuCommands, PopupsShowAtLogicalPointsOrAtThePointer) {
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Logical":{"x":10.5,"y":20}}})"), success("null"));
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Physical":{"x":100,"y":40}}})"), success("null"));
     EXPECT_EQ(h.menu("popup", base + "}"), success("null"));
+    // An empty label names the caller's window, as no label does.
+    EXPECT_EQ(h.menu("popup", base + R"(,"window":""})"), success("null"));
     const auto& popups = h.platform->popups();
-    ASSERT_EQ(popups.size(), 3u);
+    ASSERT_EQ(popups.size(), 4u);
     EXPECT_EQ(popups[0].position, (LogicalPosition{10.5, 20}));
     EXPECT_EQ(popups[1].position, (LogicalPosition{50, 20}));  // at scale 2
     EXPECT_FALSE(popups[2].position);
     EXPECT_EQ(popups[0].window, &h.window());
+    EXPECT_EQ(popups[3].window, &h.window());
     EXPECT_EQ(popups[0].tree.items.at(0).id, "x");
     EXPECT_EQ(h.menu("popup", base + R"(,"window":"nowhere"})"), failure("window not found"));
     EXPECT_EQ(h.menu("popup", base + R"(,"at":{"Sideways":{"x":1,"y":2}}})"),
@@ -741,34 +855,18 @@ TEST(MenuShortcuts, CloseWindowTakesTheCloseRuleAndQuitEndsWithZero) {
     }
 }
 
-TEST(MenuCommands, TablesAgreeWithTheManifestsAndTheGrants) {
-    const auto manifests = access::builtin_manifests();
-    auto context = murmurlet::config::build_context();
-    ASSERT_TRUE(context.ok());
-    const auto& authority = *context->authority;
+// The commands that install or show a menu, or build one in a window's
+// context, wait on the main thread and so run on workers; every other menu
+// command runs on the main thread itself.
+TEST(MenuCommands, TheCommandsThatWaitOnTheMainThreadRunOnWorkers) {
     const Table table = menu_group();
-    const auto& manifest = manifests.at("core:menu");
-    std::set<std::string> commands;
-    for (const auto& [id, permission] : manifest.permissions) {
-        for (const auto& command : permission.allowed_commands) commands.insert(command);
-    }
-    EXPECT_EQ(commands.size(), 22u);
-    for (std::string_view row : table.names()) EXPECT_TRUE(commands.count(std::string(row))) << row;
-    for (const auto& command : commands) {
-        EXPECT_TRUE(authority
-                        .resolve_access(access::command_key("menu", command), "main", "main",
-                                        access::OriginKind::local())
-                        .has_value())
-            << command;
-        EXPECT_NE(table.find(command), nullptr) << command;
-    }
-    // The Part's division between the main thread and the workers.
     const std::set<std::string> async = {"create_default", "popup", "set_as_app_menu",
                                          "set_as_window_menu"};
-    for (const auto& command : commands) {
-        const Command* row = table.find(command);
-        if (!row) continue;
-        EXPECT_EQ(row->runs_on, async.count(command) ? RunsOn::worker : RunsOn::main) << command;
+    for (std::string_view name : table.names()) {
+        const Command* row = table.find(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->runs_on, async.count(std::string(name)) ? RunsOn::worker : RunsOn::main)
+            << name;
     }
 }
 

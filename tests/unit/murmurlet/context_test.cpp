@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "../commands/capsule_harness.hpp"
 #include "murmurlet/config/build_context.hpp"
 
 namespace murmurlet::config {
@@ -111,33 +114,35 @@ TEST(Context, TheCapsulePageIsTheBuildsUrlItself) {
                                                : "https://murmurlet.app/capsule");
 }
 
-TEST(DefaultWindowIcon, IsTheOpaqueMicrophoneGlyph) {
-    const Icon icon = default_window_icon();
-    ASSERT_EQ(icon.width, 32u);
-    ASSERT_EQ(icon.height, 32u);
-    ASSERT_EQ(icon.rgba.size(), 4096u);
-    int white = 0, black = 0, other = 0, translucent = 0;
-    for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
-        const auto r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2];
-        if (icon.rgba[i + 3] != 255) ++translucent;
-        if (r == 255 && g == 255 && b == 255) {
-            ++white;
-        } else if (r == 0 && g == 0 && b == 0) {
-            ++black;
-        } else {
-            ++other;
+// The window icon the capsule is given is the packaged icon's picture: the
+// same pixels as icons/32x32.png.
+TEST(DefaultWindowIcon, TheCapsuleWindowShowsThePackagedIcon) {
+    vireo::commands::CapsuleHarness h(1);
+    const Icon* shown = h.window().icon();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->width, 32u);
+    ASSERT_EQ(shown->height, 32u);
+    ASSERT_EQ(shown->rgba.size(), 32u * 32u * 4u);
+
+    GError* error = nullptr;
+    GdkPixbuf* png = gdk_pixbuf_new_from_file(VIREO_SOURCE_DIR "/icons/32x32.png", &error);
+    ASSERT_NE(png, nullptr) << (error ? error->message : "");
+    ASSERT_EQ(gdk_pixbuf_get_width(png), 32);
+    ASSERT_EQ(gdk_pixbuf_get_height(png), 32);
+    const int channels = gdk_pixbuf_get_n_channels(png);
+    const int stride = gdk_pixbuf_get_rowstride(png);
+    const guchar* pixels = gdk_pixbuf_read_pixels(png);
+    int differing = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            const std::uint8_t* q = shown->rgba.data() + std::size_t(y * 32 + x) * 4;
+            const int alpha = channels == 4 ? p[3] : 255;
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2] || alpha != q[3]) ++differing;
         }
     }
-    EXPECT_EQ(translucent, 0);
-    EXPECT_EQ(white, 90);
-    EXPECT_EQ(black, 934);
-    EXPECT_EQ(other, 0);
-    // The capsule's top is in the upper middle; the arc's bottom lies below it.
-    auto is_white = [&](int x, int y) { return icon.rgba[std::size_t(y * 32 + x) * 4] == 255; };
-    EXPECT_TRUE(is_white(15, 5));
-    EXPECT_TRUE(is_white(15, 19));
-    EXPECT_FALSE(is_white(15, 18));
-    EXPECT_FALSE(is_white(0, 0));
+    g_object_unref(png);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(WindowConfig, DefaultsAreTheRecordsDefaults) {

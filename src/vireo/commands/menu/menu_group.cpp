@@ -102,7 +102,8 @@ Error payload_failure(const Call& call, std::string_view key, Error error) {
     return make_error(bridge::args::failure_text(key, call.command(), error.message));
 }
 
-menu::Builder builder_for(Call& call, resources::ResourceTable& table) {
+menu::Builder builder_for(Call& call, resources::ResourceTable& table,
+                          menu::BuildPass pass = menu::BuildPass::objects) {
     shell::App* app = &call.app();
     const std::string webview = call.webview_label();
     const std::string origin = call.invocation().origin.origin();
@@ -111,7 +112,22 @@ menu::Builder builder_for(Call& call, resources::ResourceTable& table) {
         [app, webview, origin](const std::string& id, bridge::ChannelId handler) {
             app->menus().register_handler(
                 id, bridge::Channel(app->channel_context(), webview, handler.value, origin));
-        }};
+        },
+        pass};
+}
+
+// Reads the shape of each payload of `key` without looking anything up: a
+// payload of no shape is an argument failure there, before the command's own
+// object is looked up.
+Result<void> check_shapes(Call& call, std::string_view key, const std::vector<Json>& payloads) {
+    auto table = table_of(call);
+    if (!table) return std::move(table).error();
+    const menu::Builder shapes = builder_for(call, **table, menu::BuildPass::shapes_only);
+    for (const Json& payload : payloads) {
+        if (auto item = menu::build_item(payload, shapes); !item)
+            return payload_failure(call, key, std::move(item).error());
+    }
+    return {};
 }
 
 // The object under `rid` in the caller's table, when it is of `kind`.
@@ -124,23 +140,40 @@ Result<MenuPtr> lookup(const Call& call, resources::ResourceId rid, Kind kind) {
     return item;
 }
 
-// `rid` and `kind` of an item command, refusing kinds outside `accepted`.
-Result<MenuPtr> item_arg(const Call& call, std::initializer_list<Kind> accepted) {
+// The object a menu command names by `rid` and `kind`, as read. A command
+// reads every argument, in its order, before it looks the object up, so that
+// its argument failures come in that order.
+struct Target {
+    resources::ResourceId rid;
+    Kind kind;
+};
+
+Result<Target> read_target(const Call& call) {
     auto rid = call.arg<resources::ResourceId>("rid");
     if (!rid) return std::move(rid).error();
     auto kind = call.arg<Kind>("kind");
     if (!kind) return std::move(kind).error();
-    auto item = lookup(call, *rid, *kind);
+    return Target{*rid, *kind};
+}
+
+// The object `target` names, refusing kinds outside `accepted`.
+Result<MenuPtr> find(const Call& call, const Target& target, std::initializer_list<Kind> accepted) {
+    auto item = lookup(call, target.rid, target.kind);
     if (!item) return item;
-    if (std::find(accepted.begin(), accepted.end(), *kind) == accepted.end()) {
+    if (std::find(accepted.begin(), accepted.end(), target.kind) == accepted.end()) {
         return make_error(std::string(menu::kUnexpectedKind), ErrorKind::refused_object);
     }
     return item;
 }
 
-Result<MenuPtr> container_arg(const Call& call) {
-    return item_arg(call, {Kind::menu, Kind::submenu});
+Result<MenuPtr> find_container(const Call& call, const Target& target) {
+    return find(call, target, {Kind::menu, Kind::submenu});
 }
+
+constexpr std::initializer_list<Kind> kWithText = {Kind::menu_item, Kind::predefined, Kind::submenu,
+                                                   Kind::check, Kind::icon};
+constexpr std::initializer_list<Kind> kWithEnabled = {Kind::menu_item, Kind::submenu, Kind::check,
+                                                      Kind::icon};
 
 // Rebuilds installed menus after a change.
 Outcome changed(Call& call) {
@@ -149,17 +182,25 @@ Outcome changed(Call& call) {
     return nullptr;
 }
 
-Outcome add_items(Call& call, std::optional<std::size_t> at) {
-    auto container = container_arg(call);
-    if (!container) return std::move(container).error();
-    std::size_t position = 0;
-    if (at) {
-        position = *at;
-    } else if (call.command() == "append") {
-        position = (*container)->items.size();
-    }
+// Where `append`, `prepend` and `insert` put their items.
+enum class Placement { end, start, at_position };
+
+Outcome add_items(Call& call, Placement placement) {
+    auto target = read_target(call);
+    if (!target) return std::move(target).error();
     auto items = call.arg<std::vector<Json>>("items");
     if (!items) return std::move(items).error();
+    std::size_t position = 0;
+    if (placement == Placement::at_position) {
+        auto given = call.arg<std::size_t>("position");
+        if (!given) return std::move(given).error();
+        position = *given;
+    }
+    if (auto shapes = check_shapes(call, "items", *items); !shapes)
+        return std::move(shapes).error();
+    auto container = find_container(call, *target);
+    if (!container) return std::move(container).error();
+    if (placement == Placement::end) position = (*container)->items.size();
     auto table = table_of(call);
     if (!table) return std::move(table).error();
     const menu::Builder builder = builder_for(call, **table);
@@ -202,6 +243,14 @@ Table menu_group() {
              if (!kind) return std::move(kind).error();
              auto options = call.arg<std::optional<Json>>("options");
              if (!options) return std::move(options).error();
+             auto table = table_of(call);
+             if (!table) return std::move(table).error();
+             const Json given = options->value_or(Json(nullptr));
+             if (auto shape = menu::build_from_options(
+                     *kind, given, builder_for(call, **table, menu::BuildPass::shapes_only));
+                 !shape) {
+                 return payload_failure(call, "options", std::move(shape).error());
+             }
              std::optional<bridge::Channel> handler;
              if (auto handler_arg = call.arg<std::optional<Json>>("handler");
                  handler_arg && *handler_arg) {
@@ -212,10 +261,7 @@ Table menu_group() {
              } else if (!handler_arg) {
                  return std::move(handler_arg).error();
              }
-             auto table = table_of(call);
-             if (!table) return std::move(table).error();
-             auto item = menu::build_from_options(*kind, options->value_or(Json(nullptr)),
-                                                  builder_for(call, **table));
+             auto item = menu::build_from_options(*kind, given, builder_for(call, **table));
              if (!item) return payload_failure(call, "options", std::move(item).error());
              if (handler) call.app().menus().register_handler((*item)->id, std::move(*handler));
              return Json::array({*(*item)->rid, (*item)->id});
@@ -232,19 +278,15 @@ Table menu_group() {
                                 });
          }},
         {"append", RunsOn::main,
-         [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
+         [](Call& call) -> Outcome { return add_items(call, Placement::end); }},
         {"prepend", RunsOn::main,
-         [](Call& call) -> Outcome { return add_items(call, std::nullopt); }},
+         [](Call& call) -> Outcome { return add_items(call, Placement::start); }},
         {"insert", RunsOn::main,
-         [](Call& call) -> Outcome {
-             auto position = call.arg<std::size_t>("position");
-             if (!position) return std::move(position).error();
-             return add_items(call, *position);
-         }},
+         [](Call& call) -> Outcome { return add_items(call, Placement::at_position); }},
         {"remove", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto container = container_arg(call);
-             if (!container) return std::move(container).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto reference = call.arg<Json>("item");
              if (!reference) return std::move(reference).error();
              auto table = table_of(call);
@@ -263,6 +305,8 @@ Table menu_group() {
              if (!kind)
                  return make_error(
                      bridge::args::failure_text("item", call.command(), kind.error().message));
+             auto container = find_container(call, *target);
+             if (!container) return std::move(container).error();
              if (*kind == Kind::menu)
                  return make_error(std::string(menu::kUnexpectedKind), ErrorKind::refused_object);
              auto item = lookup(call, *rid, *kind);
@@ -276,10 +320,12 @@ Table menu_group() {
          }},
         {"remove_at", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto container = container_arg(call);
-             if (!container) return std::move(container).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto position = call.arg<std::size_t>("position");
              if (!position) return std::move(position).error();
+             auto container = find_container(call, *target);
+             if (!container) return std::move(container).error();
              auto table = table_of(call);
              if (!table) return std::move(table).error();
              auto& items = (*container)->items;
@@ -294,7 +340,9 @@ Table menu_group() {
          }},
         {"items", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto container = container_arg(call);
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
+             auto container = find_container(call, *target);
              if (!container) return std::move(container).error();
              auto table = table_of(call);
              if (!table) return std::move(table).error();
@@ -308,10 +356,12 @@ Table menu_group() {
          }},
         {"get", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto container = container_arg(call);
-             if (!container) return std::move(container).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto id = call.arg<std::string>("id");
              if (!id) return std::move(id).error();
+             auto container = find_container(call, *target);
+             if (!container) return std::move(container).error();
              auto table = table_of(call);
              if (!table) return std::move(table).error();
              auto item = menu::find_by_id(**container, *id);
@@ -320,17 +370,20 @@ Table menu_group() {
          }},
         {"popup", RunsOn::worker,
          [](Call& call) -> Outcome {
-             auto container = container_arg(call);
-             if (!container) return std::move(container).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto window = call.arg<std::optional<std::string>>("window");
              if (!window) return std::move(window).error();
              auto at = call.arg<std::optional<MenuPosition>>("at");
              if (!at) return std::move(at).error();
-             const std::string label = window->value_or(call.webview_label());
+             auto container = find_container(call, *target);
+             if (!container) return std::move(container).error();
+             auto label = target::resolve_window(call, window->value_or(std::string()));
+             if (!label) return std::move(label).error();
              shell::App& app = call.app();
              return target::ask(
-                 call, label, "window not found",
-                 [&app, label, container = *container,
+                 call, *label, target::kWindowNotFound,
+                 [&app, label = *label, container = *container,
                   at = *at](shell::WindowEntry& entry) -> Result<void> {
                      std::optional<LogicalPosition> position;
                      if (at) {
@@ -370,17 +423,18 @@ Table menu_group() {
              if (!menu) return std::move(menu).error();
              auto table = table_of(call);
              if (!table) return std::move(table).error();
-             const std::string label = window->value_or(call.webview_label());
+             auto label = target::resolve_window(call, window->value_or(std::string()));
+             if (!label) return std::move(label).error();
              shell::App& app = call.app();
-             return target::ask(
-                 call, label, "window not found",
-                 [&app, label, menu = *menu, table = *table](shell::WindowEntry&) -> Result<Json> {
-                     auto previous = app.menus().set_window_menu(label, menu);
-                     if (!previous) return std::move(previous).error();
-                     auto ref = reference_or_null(*table, *previous);
-                     if (!ref) return make_error("webview not found");
-                     return *ref;
-                 });
+             return target::ask(call, *label, target::kWindowNotFound,
+                                [&app, label = *label, menu = *menu,
+                                 table = *table](shell::WindowEntry&) -> Result<Json> {
+                                    auto previous = app.menus().set_window_menu(label, menu);
+                                    if (!previous) return std::move(previous).error();
+                                    auto ref = reference_or_null(*table, *previous);
+                                    if (!ref) return make_error("webview not found");
+                                    return *ref;
+                                });
          }},
         {"set_as_windows_menu_for_nsapp", RunsOn::main,
          [](Call& call) -> Outcome {
@@ -402,64 +456,79 @@ Table menu_group() {
          }},
         {"text", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(
-                 call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
+             auto item = find(call, *target, kWithText);
              if (!item) return std::move(item).error();
              return Json((*item)->text);
          }},
         {"set_text", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(
-                 call, {Kind::menu_item, Kind::predefined, Kind::submenu, Kind::check, Kind::icon});
-             if (!item) return std::move(item).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto text = call.arg<std::string>("text");
              if (!text) return std::move(text).error();
+             auto item = find(call, *target, kWithText);
+             if (!item) return std::move(item).error();
              (*item)->text = std::move(*text);
              return changed(call);
          }},
         {"is_enabled", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(call, {Kind::menu_item, Kind::submenu, Kind::check, Kind::icon});
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
+             auto item = find(call, *target, kWithEnabled);
              if (!item) return std::move(item).error();
              return Json((*item)->enabled);
          }},
         {"set_enabled", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(call, {Kind::menu_item, Kind::submenu, Kind::check, Kind::icon});
-             if (!item) return std::move(item).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto enabled = call.arg<bool>("enabled");
              if (!enabled) return std::move(enabled).error();
+             auto item = find(call, *target, kWithEnabled);
+             if (!item) return std::move(item).error();
              (*item)->enabled = *enabled;
              return changed(call);
          }},
         {"set_accelerator", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(call, {Kind::menu_item, Kind::check, Kind::icon});
-             if (!item) return std::move(item).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto text = call.arg<std::optional<std::string>>("accelerator");
              if (!text) return std::move(text).error();
-             if (!*text) {
-                 (*item)->accelerator.reset();
-             } else {
-                 auto accelerator = menu::parse_accelerator(**text);
-                 if (!accelerator)
-                     return payload_failure(call, "accelerator", std::move(accelerator).error());
-                 (*item)->accelerator = std::move(*accelerator);
+             std::optional<platform::Accelerator> accelerator;
+             if (*text) {
+                 auto parsed = menu::parse_accelerator(**text);
+                 if (!parsed)
+                     return payload_failure(call, "accelerator", std::move(parsed).error());
+                 accelerator = std::move(*parsed);
              }
+             auto item = find(call, *target, {Kind::menu_item, Kind::check, Kind::icon});
+             if (!item) return std::move(item).error();
+             (*item)->accelerator = std::move(accelerator);
              return changed(call);
          }},
         {"set_icon", RunsOn::main,
          [](Call& call) -> Outcome {
-             auto item = item_arg(call, {Kind::submenu, Kind::icon});
-             if (!item) return std::move(item).error();
+             auto target = read_target(call);
+             if (!target) return std::move(target).error();
              auto value = call.arg<std::optional<Json>>("icon");
              if (!value) return std::move(value).error();
+             if (*value) {
+                 // Its shape first, an image it names once the item is found.
+                 if (auto shape = menu::decode_icon(**value, nullptr); !shape)
+                     return payload_failure(call, "icon", std::move(shape).error());
+             }
+             auto item = find(call, *target, {Kind::submenu, Kind::icon});
+             if (!item) return std::move(item).error();
              if (!*value) {
                  (*item)->icon.reset();
              } else {
                  auto table = table_of(call);
                  if (!table) return std::move(table).error();
-                 auto icon = menu::decode_icon(**value, **table);
+                 auto icon = menu::decode_icon(**value, &**table);
                  if (!icon) return payload_failure(call, "icon", std::move(icon).error());
                  (*item)->icon = std::move(*icon);
              }

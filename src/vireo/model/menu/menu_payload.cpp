@@ -59,8 +59,10 @@ std::optional<bool> optional_bool(const Json& object, std::string_view key, bool
 
 bool has(const Json& object, std::string_view key) { return object.contains(key); }
 
-// The About metadata; nothing when its shape is wrong.
-std::optional<platform::AboutInfo> decode_about(const Json& value, const ResourceTable& table) {
+// The About metadata, with what the panel shows kept; nothing when its
+// shape is wrong. Authors, comments, license and website are read for their
+// type only.
+std::optional<platform::AboutInfo> decode_about(const Json& value, const ResourceTable* table) {
     platform::AboutInfo about;
     if (value.is_null()) return about;
     if (!value.is_object()) return std::nullopt;
@@ -68,17 +70,14 @@ std::optional<platform::AboutInfo> decode_about(const Json& value, const Resourc
     about.name = optional_string(value, "name", ok);
     about.version = optional_string(value, "version", ok);
     about.short_version = optional_string(value, "shortVersion", ok);
-    about.comments = optional_string(value, "comments", ok);
     about.copyright = optional_string(value, "copyright", ok);
-    about.license = optional_string(value, "license", ok);
-    about.website = optional_string(value, "website", ok);
-    about.website_label = optional_string(value, "websiteLabel", ok);
     about.credits = optional_string(value, "credits", ok);
+    for (std::string_view unshown : {"comments", "license", "website", "websiteLabel"})
+        static_cast<void>(optional_string(value, unshown, ok));
     if (auto authors = value.find("authors"); authors != value.end() && !authors->is_null()) {
         if (!authors->is_array()) return std::nullopt;
         for (const auto& author : *authors) {
             if (!author.is_string()) return std::nullopt;
-            about.authors.push_back(author.get<std::string>());
         }
     }
     if (auto icon = value.find("icon"); icon != value.end() && !icon->is_null()) {
@@ -98,7 +97,7 @@ struct Standard {
 };
 
 // "Copy", ..., or {"About": metadata}.
-std::optional<Standard> decode_standard(const Json& value, const ResourceTable& table) {
+std::optional<Standard> decode_standard(const Json& value, const ResourceTable* table) {
     if (value.is_string()) {
         const auto& name = value.get_ref<const std::string&>();
         for (const auto& [text, action] : kStandardNames) {
@@ -114,10 +113,23 @@ std::optional<Standard> decode_standard(const Json& value, const ResourceTable& 
     return std::nullopt;
 }
 
+// The table a build looks images up in; none when it reads shapes only.
+const ResourceTable* lookup_table(const Builder& builder) {
+    return builder.pass == BuildPass::objects ? &builder.table : nullptr;
+}
+
 Result<std::shared_ptr<MenuItem>> added(const Builder& builder, std::shared_ptr<MenuItem> item) {
+    if (builder.pass == BuildPass::shapes_only) return item;
     auto rid = ensure_in_table(builder.table, item);
     if (!rid) return std::move(rid).error();
     return item;
+}
+
+// A bad icon: in an item payload it only means that the payload has no
+// shape; in the creating options of `new`, whose kind is named, the icon's
+// own failure.
+Error icon_failure(bool payload, Error error) {
+    return payload ? make_error(std::string(kNoPayloadVariant)) : std::move(error);
 }
 
 // The members every non-container item shares. `text_required` is false for
@@ -182,8 +194,8 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
                 if (auto r = read_common(object, *item, payload, ok); !r)
                     return std::move(r).error();
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
-                    auto decoded = decode_icon(*icon, builder.table);
-                    if (!decoded) return make_error(std::string(kNoPayloadVariant));
+                    auto decoded = decode_icon(*icon, lookup_table(builder));
+                    if (!decoded) return icon_failure(payload, std::move(decoded).error());
                     item->icon = std::move(*decoded);
                 }
             } else if (auto id = optional_string(object, "id", ok)) {
@@ -204,12 +216,14 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
         case Kind::predefined: {
             auto name = object.find("item");
             if (name == object.end()) return make_error(std::string(kNoPayloadVariant));
-            auto standard = decode_standard(*name, builder.table);
+            auto standard = decode_standard(*name, lookup_table(builder));
             if (!standard) return make_error(std::string(kNoPayloadVariant));
+            auto text = optional_string(object, "text", ok);
+            if (!ok) return make_error(std::string(kNoPayloadVariant));
+            if (builder.pass == BuildPass::shapes_only) return item;
             auto made = make_predefined(standard->action, builder.app_name);
             made->about = std::move(standard->about);
-            if (auto text = optional_string(object, "text", ok)) made->text = std::move(*text);
-            if (!ok) return make_error(std::string(kNoPayloadVariant));
+            if (text) made->text = std::move(*text);
             return added(builder, std::move(made));
         }
         case Kind::check:
@@ -227,8 +241,8 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
             }
             if (kind == Kind::icon) {
                 if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
-                    auto decoded = decode_icon(*icon, builder.table);
-                    if (!decoded) return make_error(std::string(kNoPayloadVariant));
+                    auto decoded = decode_icon(*icon, lookup_table(builder));
+                    if (!decoded) return icon_failure(payload, std::move(decoded).error());
                     item->icon = std::move(*decoded);
                 }
             }
@@ -238,6 +252,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
         }
     }
     if (!ok) return make_error(std::string(kNoPayloadVariant));
+    if (builder.pass == BuildPass::shapes_only) return item;
     if (item->id.empty()) item->id = next_menu_id();
     item->items = std::move(children);
     if (handler && builder.register_handler) builder.register_handler(item->id, *handler);
@@ -246,7 +261,7 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
 
 }  // namespace
 
-Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable& table) {
+Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable* table) {
     platform::MenuIcon icon;
     if (value.is_string()) {
         auto name = freedesktop_icon_name(value.get_ref<const std::string&>());
@@ -257,9 +272,10 @@ Result<platform::MenuIcon> decode_icon(const Json& value, const ResourceTable& t
     if (value.is_number_unsigned() || value.is_number_integer()) {
         auto rid = bridge::args::decode<ResourceId>(value);
         if (!rid) return make_error(std::string(kNoIconVariant));
-        auto pixels = image::rgba(table, *rid);
+        if (!table) return icon;
+        auto pixels = image::rgba(*table, *rid);
         if (!pixels) return std::move(pixels).error();
-        auto size = image::size(table, *rid);
+        auto size = image::size(*table, *rid);
         if (!size) return std::move(size).error();
         icon.rgba = std::move(*pixels);
         icon.width = size->width;
@@ -295,6 +311,8 @@ Result<std::shared_ptr<MenuItem>> build_item(const Json& value, const Builder& b
         if (!rid || !value[1].is_string()) return make_error(std::string(kNoPayloadVariant));
         auto kind = kind_from_name(value[1].get_ref<const std::string&>());
         if (!kind) return make_error(std::string(kNoPayloadVariant));
+        // What the reference names is looked up when the objects are made.
+        if (builder.pass == BuildPass::shapes_only) return std::make_shared<MenuItem>();
         if (*kind == Kind::menu) {
             return make_error(std::string(kUnexpectedKind), ErrorKind::refused_object);
         }
