@@ -116,9 +116,27 @@ Result<void> MenuHost::popup(const std::string& label, MenuPtr menu,
     return {};
 }
 
-void MenuHost::register_handler(const std::string& id, bridge::Channel channel) {
+std::string too_many_menu_handlers_text(std::size_t limit) {
+    return "a web view may have at most " + std::to_string(limit) +
+           " menu handlers; they go when another page loads in it";
+}
+
+Result<void> MenuHost::register_handler(const std::string& id, bridge::Channel channel) {
     std::lock_guard lock(channels_mutex_);
+    auto found = channels_.find(id);
+    const bool counted =
+        found != channels_.end() && found->second.webview_label() == channel.webview_label();
+    if (!counted) {
+        const auto held = std::count_if(channels_.begin(), channels_.end(), [&](const auto& entry) {
+            return entry.second.webview_label() == channel.webview_label();
+        });
+        if (static_cast<std::size_t>(held) >= kMenuHandlersPerWebView) {
+            return make_error(too_many_menu_handlers_text(kMenuHandlersPerWebView),
+                              ErrorKind::over_limit);
+        }
+    }
     channels_.insert_or_assign(id, std::move(channel));
+    return {};
 }
 
 void MenuHost::drop_handlers_of(std::string_view webview_label) {

@@ -24,6 +24,11 @@ class MenuItem;
 
 namespace vireo::shell {
 
+// The menu handlers one web view's pages may register, until another
+// document commits in it.
+inline constexpr std::size_t kMenuHandlersPerWebView = 10000;
+std::string too_many_menu_handlers_text(std::size_t limit);
+
 class MenuHost {
 public:
     using MenuPtr = std::shared_ptr<model::menu::MenuItem>;
@@ -56,8 +61,10 @@ public:
     const MenuPtr& registered_help_menu() const { return help_menu_registration_; }
 
     // Any thread: clicks on items with menu id `id` go to `channel` from now
-    // on, until the document that opened the channel is gone.
-    void register_handler(const std::string& id, bridge::Channel channel);
+    // on, until the document that opened the channel is gone. Refused (an
+    // over_limit error) when the channel's web view already has
+    // kMenuHandlersPerWebView handlers and `id` is not one of them.
+    Result<void> register_handler(const std::string& id, bridge::Channel channel);
     // Any thread: another document has committed in the web view: the
     // channels its pages opened are dropped, without an end message (no
     // script of the new document knows them).

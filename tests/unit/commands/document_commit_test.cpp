@@ -125,5 +125,35 @@ TEST(DocumentCommit, TheNewDocumentHasTheWholeBoundAgain) {
     EXPECT_EQ(h.call("menu", "new", item).kind, "ok");
 }
 
+// Menu handlers outlive the items that registered them (a closed item's
+// handler stays until the document goes), so they have a bound of their
+// own: past it a new item with a handler is refused and not kept, and the
+// next document may register the whole bound again.
+TEST(DocumentCommit, MenuHandlersAreBoundedPerDocument) {
+    CommitHarness h;
+    auto with_handler = [](std::size_t i) {
+        return Json{{"kind", "MenuItem"},
+                    {"options", {{"id", "item" + std::to_string(i)}, {"text", "x"}}},
+                    {"handler", "__CHANNEL__:" + std::to_string(i + 1)}}
+            .dump();
+    };
+    for (std::size_t i = 0; i < shell::kMenuHandlersPerWebView; ++i) {
+        const PageAnswer made = h.call("menu", "new", with_handler(i));
+        ASSERT_EQ(made.kind, "ok") << i << ": " << made.body;
+        const Json reference = Json::parse(made.body);
+        ASSERT_EQ(h.call("resources", "close", Json{{"rid", reference[0]}}.dump()).kind, "ok");
+    }
+    const std::size_t held = h.app->resources().webview("main")->size();
+    EXPECT_EQ(h.call("menu", "new", with_handler(shell::kMenuHandlersPerWebView)),
+              failure(shell::too_many_menu_handlers_text(shell::kMenuHandlersPerWebView)));
+    EXPECT_EQ(h.app->resources().webview("main")->size(), held);
+    // Registering again under an id the web view already has is no new
+    // handler.
+    EXPECT_EQ(h.call("menu", "new", with_handler(0)).kind, "ok");
+    h.webview().load_url("http://localhost:3000/capsule");
+    h.platform->run_pending();
+    EXPECT_EQ(h.call("menu", "new", with_handler(shell::kMenuHandlersPerWebView)).kind, "ok");
+}
+
 }  // namespace
 }  // namespace vireo::commands

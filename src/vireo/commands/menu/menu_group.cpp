@@ -110,7 +110,7 @@ menu::Builder builder_for(Call& call, resources::ResourceTable& table,
     return menu::Builder{
         table, app->menus().app_name(),
         [app, webview, origin](const std::string& id, bridge::ChannelId handler) {
-            app->menus().register_handler(
+            return app->menus().register_handler(
                 id, bridge::Channel(app->channel_context(), webview, handler.value, origin));
         },
         pass};
@@ -263,7 +263,15 @@ Table menu_group() {
              }
              auto item = menu::build_from_options(*kind, given, builder_for(call, **table));
              if (!item) return payload_failure(call, "options", std::move(item).error());
-             if (handler) call.app().menus().register_handler((*item)->id, std::move(*handler));
+             if (handler) {
+                 auto registered =
+                     call.app().menus().register_handler((*item)->id, std::move(*handler));
+                 if (!registered) {
+                     // Made for nothing: it goes again.
+                     static_cast<void>((*table)->take(*(*item)->rid));
+                     return std::move(registered).error();
+                 }
+             }
              return Json::array({*(*item)->rid, (*item)->id});
          }},
         {"create_default", RunsOn::worker,

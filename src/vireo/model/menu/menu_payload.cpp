@@ -255,7 +255,11 @@ Result<std::shared_ptr<MenuItem>> build(Kind kind, const Json& object, const Bui
     if (builder.pass == BuildPass::shapes_only) return item;
     if (item->id.empty()) item->id = next_menu_id();
     item->items = std::move(children);
-    if (handler && builder.register_handler) builder.register_handler(item->id, *handler);
+    if (handler && builder.register_handler) {
+        if (auto registered = builder.register_handler(item->id, *handler); !registered) {
+            return std::move(registered).error();
+        }
+    }
     return added(builder, std::move(item));
 }
 

@@ -30,7 +30,7 @@ struct Builder {
     ResourceTable& table;
     std::string app_name;
     // Registers the channel `handler` for clicks on the item with menu id `id`.
-    std::function<void(const std::string& id, bridge::ChannelId handler)> register_handler;
+    std::function<Result<void>(const std::string& id, bridge::ChannelId handler)> register_handler;
     BuildPass pass = BuildPass::objects;
 };
 
