@@ -384,6 +384,31 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
         return i;
     };
 
+    // What follows a base's path and query, once copied: a query or a
+    // fragment of the input's own replaces the copy; anything else starts a
+    // path relative to the base's, after `trim` has made room for it.
+    enum class Trim { last_segment, all_but_drive };
+    auto continue_from_base = [&](int c, Trim trim) {
+        if (c == '?') {
+            r.has_query = true;
+            r.query.clear();
+            state = State::query;
+        } else if (c == '#') {
+            r.has_fragment = true;
+            state = State::fragment;
+        } else if (c != -1) {
+            r.has_query = false;
+            r.query.clear();
+            if (trim == Trim::all_but_drive && starts_with_windows_drive_letter(sub(p, n))) {
+                r.path.clear();
+            } else {
+                r.shorten_path();
+            }
+            state = State::path;
+            --p;
+        }
+    };
+
     for (;; ++p) {
         const int c = at(p);
         switch (state) {
@@ -471,20 +496,7 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     copy_authority(*base, r);
                     r.path.assign(base_path(*base));
                     copy_query(*base, r);
-                    if (c == '?') {
-                        r.has_query = true;
-                        r.query.clear();
-                        state = State::query;
-                    } else if (c == '#') {
-                        r.has_fragment = true;
-                        state = State::fragment;
-                    } else if (c != -1) {
-                        r.has_query = false;
-                        r.query.clear();
-                        r.shorten_path();
-                        state = State::path;
-                        --p;
-                    }
+                    continue_from_base(c, Trim::last_segment);
                 }
                 break;
 
@@ -612,24 +624,7 @@ std::optional<Url> UrlBuilder::run(std::string_view raw_input, const Url* base) 
                     copy_host(*base, r);
                     r.path.assign(base_path(*base));
                     copy_query(*base, r);
-                    if (c == '?') {
-                        r.has_query = true;
-                        r.query.clear();
-                        state = State::query;
-                    } else if (c == '#') {
-                        r.has_fragment = true;
-                        state = State::fragment;
-                    } else if (c != -1) {
-                        r.has_query = false;
-                        r.query.clear();
-                        if (!starts_with_windows_drive_letter(sub(p, n))) {
-                            r.shorten_path();
-                        } else {
-                            r.path.clear();
-                        }
-                        state = State::path;
-                        --p;
-                    }
+                    continue_from_base(c, Trim::all_but_drive);
                 } else {
                     state = State::path;
                     --p;
