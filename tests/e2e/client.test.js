@@ -10,16 +10,16 @@ const h = require('./harness.js');
 
 async function withApp(t, capsule) {
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   // The documents folder comes from the user's XDG directories.
   fs.mkdirSync(path.join(home, 'config'), { recursive: true });
   fs.writeFileSync(path.join(home, 'config/user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Papers"\n');
   const app = h.launchApp({ display, home });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   const id = await h.findWindow(display);
   return { display, server, home, app, id };
 }

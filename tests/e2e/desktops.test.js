@@ -16,13 +16,13 @@ const ok = (value) => ({ ok: value });
 // all ended with the test.
 async function start(t, { x11, capsule = 'window.html', env = {} }) {
   const session = await h.startMutter({ x11 });
-  t.after(() => session.stop());
+  h.cleanup(t, () => session.stop());
   const server = await h.startServer({ capsule });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display: session, home, env });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   return { session, server, app };
 }
 

@@ -40,15 +40,15 @@ const BROWSER = `
 // scenario page `capsule` served as /capsule on port 3000.
 async function watch(t, { capsule, headers = {}, inspect = false }) {
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule, headers });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const args = ['--experimental-websocket', WATCH, ...(inspect ? ['--inspect'] : []), '--', h.APP];
   const run = h.launchApp({ display, home, binary: process.execPath, args });
   // The watcher hands SIGTERM on to the application and ends with it.
-  t.after(async () => {
+  h.cleanup(t, async () => {
     if (run.child.exitCode === null && run.child.signalCode === null) {
       run.child.kill('SIGTERM');
       await Promise.race([run.exited, h.sleep(10000)]);
@@ -115,11 +115,11 @@ test('a page that is not found is reported in the terminal', h.runs(1), async (t
 
 test('with nothing on port 3000 the terminal says so', h.runs(1), async (t) => {
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const run = h.launchApp({ display, home, binary: process.execPath, args: ['--experimental-websocket', WATCH, '--', h.APP] });
-  t.after(async () => {
+  h.cleanup(t, async () => {
     if (run.child.exitCode === null && run.child.signalCode === null) {
       run.child.kill('SIGTERM');
       await Promise.race([once(run.child, 'exit'), h.sleep(10000)]);

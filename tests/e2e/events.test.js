@@ -15,13 +15,13 @@ const DRAG_SOURCE = path.join(h.BUILD, 'vireo-e2e-drag-source');
 // One display, server and application run for `capsule`, torn down with the test.
 async function start(t, capsule, { wm = false, env = {}, headers = {} } = {}) {
   const display = await h.startDisplay({ wm });
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule, headers });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home, env });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   const id = await h.findWindow(display);
   return { display, server, home, app, id };
 }
@@ -38,7 +38,7 @@ function windowsOf(display, pid) {
 // Another X client for a test, ended with it.
 function startDragSource(t, display, files) {
   const child = spawn(DRAG_SOURCE, files, { env: display.env, stdio: 'ignore' });
-  t.after(async () => {
+  h.cleanup(t, async () => {
     if (child.exitCode === null && child.signalCode === null) {
       child.kill();
       await once(child, 'exit');
@@ -104,15 +104,15 @@ test('window.open and target=_blank open nothing', h.runs(1), async (t) => {
 test('a download link and an attachment save nothing', h.runs(1), async (t) => {
   const headers = { '/attachment.txt': { 'Content-Disposition': 'attachment; filename="kept.txt"' } };
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule: 'events-download.html', headers });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const downloads = path.join(home, 'Downloads');
   fs.mkdirSync(downloads);
   const app = h.launchApp({ display, home, env: { XDG_DOWNLOAD_DIR: downloads } });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   assert.equal(await server.report('clicked'), 'http://localhost:3000/capsule');
   assert.equal(await server.report('stayed'), 'http://localhost:3000/capsule');
   await h.sleep(1000);

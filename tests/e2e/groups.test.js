@@ -9,13 +9,13 @@ const h = require('./harness.js');
 
 test('the app, path, image, resources and tray groups and the application scheme', { timeout: 120000 }, async (t) => {
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule: 'groups.html' });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
 
   const page = await server.report('groups');
   assert.equal(page.failed, undefined);

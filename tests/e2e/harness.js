@@ -297,24 +297,55 @@ function requestClose(display, id) {
 
 const BENCH_APP = path.join(BUILD, 'vireo-bench-app');
 
+// A test's teardown steps, run in the reverse of the order they were added
+// (node runs its own after-hooks in the order they were added): the
+// application stops before its home, its server and its display go. Every
+// step runs; the first failure is reported once all have.
+const teardowns = new WeakMap();
+function cleanup(t, step) {
+  let steps = teardowns.get(t);
+  if (!steps) {
+    steps = [];
+    teardowns.set(t, steps);
+    t.after(async () => {
+      let failure = null;
+      while (steps.length) {
+        try {
+          await steps.pop()();
+        } catch (error) {
+          failure ??= error;
+        }
+      }
+      if (failure) throw failure;
+    });
+  }
+  steps.push(step);
+}
+
+// Removes a home the application used; WebKit's helper processes may still
+// be writing their caches for a moment after the application has gone.
+function removeHome(home) {
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
 // One display, server and run of the app (the bench app when `bench`); all
 // torn down after the test. A window that never appears fails the test with
 // the application's state and stderr.
 async function withApp(t, { capsule, headers = {}, append = '', env = {}, bench = false, wm = false } = {}) {
   if (bench && !fs.existsSync(BENCH_APP)) throw new Error(`${BENCH_APP} is built with the benchmarks`);
   const display = await startDisplay({ wm });
-  t.after(() => display.stop());
+  cleanup(t, () => display.stop());
   const server = await startServer({ capsule, headers, append });
-  t.after(() => server.close());
+  cleanup(t, () => server.close());
   const home = makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  cleanup(t, () => removeHome(home));
   const app = launchApp({
     display,
     home,
     env,
     ...(bench ? { binary: BENCH_APP, args: ['http://localhost:3000/capsule'] } : {}),
   });
-  t.after(() => app.stop());
+  cleanup(t, () => app.stop());
   let id;
   try {
     id = await findWindow(display, bench ? 'Vireo Bench' : 'Murmurlet');
@@ -426,7 +457,7 @@ async function startMutter({ x11 = true, size = '1280x800' } = {}) {
 
 module.exports = {
   withApp, BENCH_APP, startMutter,
-  APP, FAILING_CONTEXT_APP, ROOT, BUILD,
+  APP, FAILING_CONTEXT_APP, ROOT, BUILD, cleanup, removeHome,
   runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
   property, requestClose, x,
 };

@@ -13,13 +13,13 @@ const xdotool = (display, ...args) => execFileSync('xdotool', args, { env: displ
 
 async function withApp(t, capsule) {
   const display = await h.startDisplay({ wm: true });
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   const id = await h.findWindow(display);
   return { display, server, app, id };
 }
@@ -260,7 +260,7 @@ test('F11, Zoom and Toggle Full Screen leave the capsule, which is not resizable
   // window manager may refuse a window of fixed size more than it is asked
   // (openbox never maximizes one), so the asking is watched too.
   const watcher = spawn('xev', ['-root', '-event', 'substructure'], { env: display.env, stdio: ['ignore', 'pipe', 'ignore'] });
-  t.after(() => watcher.kill());
+  h.cleanup(t, () => watcher.kill());
   let asked = '';
   watcher.stdout.on('data', (d) => (asked += d));
   await h.sleep(500);

@@ -14,15 +14,15 @@ const { startSoundServer, noSoundServer } = require('./sound.js');
 // development server and the application pointed at that server.
 async function start(t, { sound, capsule, append = '' }) {
   const audio = sound ? await startSoundServer() : noSoundServer();
-  t.after(() => audio.stop());
+  h.cleanup(t, () => audio.stop());
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule, append });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home, env: audio.env });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   return { audio, display, server, app };
 }
 

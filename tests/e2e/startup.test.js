@@ -10,11 +10,11 @@ const h = require('./harness.js');
 // One display, server and run of the app; always torn down.
 async function withApp(t, { capsule = 'loaded.html', wm = false, env = {}, home = h.makeHome(), binary } = {}) {
   const display = await h.startDisplay({ wm });
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule });
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const app = h.launchApp({ display, home, env, binary });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   return { display, server, app, home };
 }
 

@@ -44,11 +44,11 @@ const STRIP_WAYS = {
 
 async function startApp(t, url) {
   const display = await h.startDisplay();
-  t.after(() => display.stop());
+  h.cleanup(t, () => display.stop());
   const home = h.makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home, binary: h.BENCH_APP, args: [url], env: { WEBKIT_INSPECTOR_HTTP_SERVER: INSPECTOR } });
-  t.after(() => app.stop());
+  h.cleanup(t, () => app.stop());
   // A window that does not appear is reported with the program's state and
   // what it wrote.
   const id = await h.findWindow(display, 'Vireo Bench').catch((error) => {
@@ -56,7 +56,7 @@ async function startApp(t, url) {
     throw new Error(`${error.message}; the program: ${state}; its stderr: ${app.stderr.slice(-2000)}`);
   });
   const page = await inspect(INSPECTOR);
-  t.after(() => page.close());
+  h.cleanup(t, () => page.close());
   return { display, app, id, page };
 }
 
@@ -125,7 +125,7 @@ test('an unreachable page shows the strip, tries again by itself and on Retry, a
   // The server starts, and Retry shows the page, long before the automatic try.
   const server = await h.startServer({ capsule: 'loaded.html' });
   let closed = false;
-  t.after(() => closed || server.close());
+  h.cleanup(t, () => closed || server.close());
   const pressed = Date.now();
   pressRetry();
   const loaded = await server.report('loaded');
@@ -155,7 +155,7 @@ test('an unreachable page shows the strip, tries again by itself and on Retry, a
   const again = await strips(page, [], (s) => s.length >= 1, 'the strip again');
   assert.doesNotMatch(again[0].text, ENGINE_WORDS);
   const back = await h.startServer({ capsule: 'loaded.html' });
-  t.after(() => back.close());
+  h.cleanup(t, () => back.close());
   const restarted = Date.now();
   const reloaded = await back.report('loaded', { timeoutMs: 40000 });
   assert.equal(reloaded.href, 'http://localhost:3000/capsule');
@@ -169,7 +169,7 @@ test('a page whose certificate is not trusted is shown as such and never opened'
   if (!fs.existsSync(h.BENCH_APP)) throw new Error(`${h.BENCH_APP} is built with the benchmarks`);
   // A self-signed certificate for localhost, trusted by no one.
   const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'murmurlet-tls-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  h.cleanup(t, () => fs.rmSync(dir, { recursive: true, force: true }));
   execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=localhost',
     '-addext', 'subjectAltName=DNS:localhost', '-keyout', path.join(dir, 'key.pem'), '-out', path.join(dir, 'cert.pem')],
   { stdio: 'ignore', timeout: 30000 });
@@ -181,7 +181,7 @@ test('a page whose certificate is not trusted is shown as such and never opened'
     });
   server.listen(3443, '127.0.0.1');
   await once(server, 'listening');
-  t.after(() => server.close());
+  h.cleanup(t, () => server.close());
   const { page, app } = await startApp(t, 'https://localhost:3443/capsule');
   const seen = await strips(page, [], (s) => s.length >= 2, 'the certificate strip, twice', /certificate is not trusted/);
   assert.equal(seen[0].href, 'about:blank');
@@ -224,7 +224,7 @@ test('the network coming back brings a try at once, not at the next timer', h.ru
   const seen = await strips(page, [], (s) => s.length >= 2 && s.at(-1).at - s.at(-2).at >= 4000 - 50, 'a try 4 s after the one before');
   const last = seen.at(-1);
   defaultRoute('add');
-  t.after(() => defaultRoute('del'));
+  h.cleanup(t, () => defaultRoute('del'));
   const cameBack = Date.now();
   await strips(page, seen, (s) => s.at(-1) !== last, 'a try when the network came back');
   const tried = seen.at(-1);

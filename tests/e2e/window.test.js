@@ -14,13 +14,13 @@ test('window and webview queries from the capsule page', { timeout: 180000 }, as
     await t.test(`scale ${c.scale}${c.wm ? ', window manager' : ''}`, async (t) => {
       const s = c.scale;
       const display = await h.startDisplay({ wm: c.wm });
-      t.after(() => display.stop());
+      h.cleanup(t, () => display.stop());
       const server = await h.startServer({ capsule: 'window.html' });
-      t.after(() => server.close());
+      h.cleanup(t, () => server.close());
       const home = h.makeHome();
-      t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+      h.cleanup(t, () => h.removeHome(home));
       const app = h.launchApp({ display, home, env: { GDK_SCALE: String(s) } });
-      t.after(() => app.stop());
+      h.cleanup(t, () => app.stop());
       const id = await h.findWindow(display);
 
       const page = await server.report('queries');
