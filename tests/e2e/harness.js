@@ -3,6 +3,7 @@
 // the real application, with helpers to look at its window from outside.
 'use strict';
 
+const test = require('node:test');
 const { spawn, execFileSync } = require('node:child_process');
 const { once } = require('node:events');
 const fs = require('node:fs');
@@ -16,6 +17,40 @@ const BUILD = process.env.MURMURLET_BUILD || path.join(ROOT, 'build/dev');
 const APP = path.join(BUILD, 'murmurlet');
 const FAILING_CONTEXT_APP = path.join(BUILD, 'murmurlet-failing-context');
 const WM_DELETE = path.join(BUILD, 'vireo-e2e-wm-delete');
+
+// Whether the build is the tsan preset's (ThreadSanitizer). GLib, GTK and
+// WebKit are not built with the sanitizer: their own locks are invisible to
+// it, and what their code does through the functions the sanitizer
+// intercepts (malloc and free, memcpy, strdup) reads as racing from the
+// first window. ignore_noninstrumented_modules leaves out those intercepted
+// calls made from libraries that are not instrumented; every access made by
+// our own code is still checked, against our code's and the intercepted
+// ones alike. The hand-overs our code makes through GLib's thread pool are
+// told to the sanitizer where they happen (platform/gtk/thread_handoff.hpp).
+// A run with a report fails the test file (sanitizerReports).
+const THREAD_SANITIZER = (() => {
+  try {
+    const cache = fs.readFileSync(path.join(BUILD, 'CMakeCache.txt'), 'utf8');
+    return /^CMAKE_CXX_FLAGS:STRING=.*-fsanitize=thread/m.test(cache);
+  } catch {
+    return false;
+  }
+})();
+// The runs of this test file that ThreadSanitizer reported on (pid to
+// program), each written out by its stop(). Any fails the file once its
+// tests are done, whichever teardown stopped the run and whatever the test
+// itself checked.
+const sanitizerReports = new Map();
+if (THREAD_SANITIZER) {
+  test.after(() => {
+    if (sanitizerReports.size === 0) return;
+    const runs = [...sanitizerReports].map(([pid, program]) => `${program} (pid ${pid})`);
+    throw new Error(`ThreadSanitizer reported on ${runs.join(', ')}: the reports are above`);
+  });
+}
+const SANITIZER_ENV = THREAD_SANITIZER
+  ? { TSAN_OPTIONS: ['ignore_noninstrumented_modules=1', process.env.TSAN_OPTIONS].filter(Boolean).join(' ') }
+  : {};
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -224,6 +259,7 @@ function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignore
       XDG_DATA_HOME: path.join(home, 'data'),
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'),
+      ...SANITIZER_ENV,
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -233,6 +269,8 @@ function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignore
   child.stdout.on('data', (d) => (stdout += d));
   child.stderr.on('data', (d) => (stderr += d));
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  // The end of its output, which may come after the exit.
+  const closed = once(child, 'close');
   return {
     child,
     exited,
@@ -242,12 +280,23 @@ function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignore
     get stderr() {
       return stderr;
     },
-    // Ends the process if the test did not; never leaves it behind.
+    // Ends the process if the test did not; never leaves it behind. In a
+    // ThreadSanitizer build, notes what the sanitizer reported, whatever the
+    // test looked at (see sanitizerReports).
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         child.kill('SIGKILL');
         await exited;
       }
+      if (!THREAD_SANITIZER) return;
+      // Its web processes share the pipes and end soon after it.
+      await Promise.race([closed, sleep(10000)]);
+      const at = stderr.indexOf('ThreadSanitizer');
+      if (at < 0 || sanitizerReports.has(child.pid)) return;
+      const from = Math.max(0, stderr.lastIndexOf('\n', at) + 1);
+      sanitizerReports.set(child.pid, path.basename(binary));
+      // Written out here, within the output of the test that made the run.
+      process.stderr.write(`== ${path.basename(binary)} (pid ${child.pid}), ThreadSanitizer:\n${stderr.slice(from)}\n`);
     },
   };
 }
@@ -458,6 +507,6 @@ async function startMutter({ x11 = true, size = '1280x800' } = {}) {
 module.exports = {
   withApp, BENCH_APP, startMutter,
   APP, FAILING_CONTEXT_APP, ROOT, BUILD, cleanup, removeHome,
-  runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
+  THREAD_SANITIZER, runs, sleep, until, startDisplay, startServer, makeHome, launchApp, findWindow, windowExists, geometry,
   property, requestClose, x,
 };

@@ -45,7 +45,12 @@ async function endsWithin(app, ms) {
   return ended;
 }
 
-test('100k sequential and 10k concurrent invokes settle once each; memory stays flat', h.runs(6), async (t) => {
+// Not in a ThreadSanitizer build: its calls are of a main-thread command, so
+// no code of ours runs on another thread for the sanitizer to check, and the
+// run takes two minutes under it.
+const MAIN_THREAD_ONLY = h.THREAD_SANITIZER && 'a main-thread command only: nothing for ThreadSanitizer to check';
+
+test('100k sequential and 10k concurrent invokes settle once each; memory stays flat', { ...h.runs(6), skip: MAIN_THREAD_ONLY }, async (t) => {
   const { server, app } = await withApp(t, { capsule: 'load.html' });
   const pid = app.child.pid;
   const memory = {};

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "vireo/platform/gtk/page_requests.hpp"
+#include "vireo/platform/gtk/thread_handoff.hpp"
 #include "vireo/platform/gtk/web_context.hpp"
 #include "vireo/platform/gtk/webview.hpp"
 #include "vireo/platform/gtk/window.hpp"
@@ -111,7 +112,9 @@ void GtkPlatform::spawn(Task task) {
     std::lock_guard lock(pool_mutex_);
     // After shut_down nothing runs workers any more; the task is dropped.
     if (!pool_) return;
-    g_thread_pool_push(pool_, new Task(std::move(task)), nullptr);
+    auto* handed = new Task(std::move(task));
+    sanitizer_handed_over(handed);
+    g_thread_pool_push(pool_, handed, nullptr);
 }
 
 void GtkPlatform::end_loop() {
@@ -150,6 +153,7 @@ void GtkPlatform::shut_down() {
     // Queued worker tasks still run, each now with the loop out of reach;
     // this returns once the last one has finished.
     g_thread_pool_free(pool, FALSE, TRUE);
+    sanitizer_taken_over(this);
     // A worker may have posted after the queues were dropped; nothing runs
     // it, and nothing was added since posts are refused.
     end_loop();
@@ -277,9 +281,14 @@ gboolean GtkPlatform::drain(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void GtkPlatform::run_worker(gpointer data, gpointer) {
+void GtkPlatform::run_worker(gpointer data, gpointer platform) {
+    sanitizer_taken_over(data);
     std::unique_ptr<Task> task(static_cast<Task*>(data));
     run_task(*task);
+    // What the task wrote, its destruction included, is the thread's that
+    // frees the pool once that returns (shut_down).
+    task.reset();
+    sanitizer_handed_over(platform);
 }
 
 gboolean GtkPlatform::on_signal(gpointer data) {
