@@ -301,8 +301,6 @@ public:
     // menu bar, or no context menu open.
     virtual Result<bool> update_window_menu(Window& window, const MenuTree& menu) = 0;
     virtual Result<bool> update_popup(Window& window, const MenuTree& menu) = 0;
-    // The name the system knows the running application by; may be empty.
-    virtual std::string application_name() = 0;
 };
 
 // The product backend of this build; fails when the platform cannot start

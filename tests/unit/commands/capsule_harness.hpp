@@ -46,8 +46,7 @@ inline Monitor monitor(std::string name, PhysicalRect geometry, PhysicalRect wor
 // The capsule application on a headless screen of `scale`, started as the
 // builder starts it: the default menu, then the built-in groups.
 struct CapsuleHarness {
-    explicit CapsuleHarness(double scale, std::vector<Monitor> monitors = {},
-                            std::string app_name = "murmurlet") {
+    explicit CapsuleHarness(double scale, std::vector<Monitor> monitors = {}) {
         auto owned = std::make_unique<HeadlessPlatform>();
         platform = owned.get();
         if (monitors.empty()) {
@@ -56,7 +55,6 @@ struct CapsuleHarness {
                                        {{0, 0}, {1920 * s, 1050 * s}}, scale));
         }
         platform->set_monitors(std::move(monitors));
-        platform->set_application_name(std::move(app_name));
         auto context = murmurlet::config::build_context();
         if (!context) throw std::runtime_error(context.error().message);
         origin = config::base_url(context->config.build).origin();

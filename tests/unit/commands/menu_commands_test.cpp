@@ -30,8 +30,7 @@ namespace {
 
 // The capsule harness with the menu group's own helpers.
 struct MenuHarness : Harness {
-    explicit MenuHarness(double scale = 1, std::string app_name = "murmurlet")
-        : Harness(scale, {}, std::move(app_name)) {}
+    explicit MenuHarness(double scale = 1) : Harness(scale, {}) {}
 
     const std::vector<std::string>& evaluated() {
         return platform->webviews().front()->evaluated();
@@ -430,9 +429,8 @@ platform::MenuTree without_made_ids(platform::MenuTree tree) {
 }
 
 TEST(MenuCommands, CreateDefaultBuildsTheStartUpMenu) {
-    // The system knows the process by its program name; the items carry the
-    // product's.
-    MenuHarness h(1, "murmurlet");
+    // The items carry the product's name, not the program's ("murmurlet").
+    MenuHarness h;
     ASSERT_TRUE(h.platform->app_menu());
     const auto& installed = h.platform->app_menu()->tree;
     ASSERT_EQ(installed.items.size(), 6u);

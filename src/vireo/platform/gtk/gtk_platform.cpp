@@ -229,11 +229,6 @@ Result<bool> GtkPlatform::update_popup(Window& window, const MenuTree& menu) {
     return menus_->update_popup(static_cast<GtkWindowImpl&>(window).native(), menu);
 }
 
-std::string GtkPlatform::application_name() {
-    const char* name = g_get_application_name();
-    return name ? name : "";
-}
-
 void GtkPlatform::quit() {
     require_main_thread("Platform::quit");
     run_task(terminate_);

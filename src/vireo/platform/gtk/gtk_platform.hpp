@@ -57,7 +57,6 @@ public:
                             MenuActivated activated) override;
     Result<bool> update_window_menu(Window& window, const MenuTree& menu) override;
     Result<bool> update_popup(Window& window, const MenuTree& menu) override;
-    std::string application_name() override;
 
     // The termination path (a Quit item): the terminate handler, then the
     // loop ends with status 0.

@@ -72,7 +72,6 @@ public:
                             MenuActivated activated) override;
     Result<bool> update_window_menu(Window& window, const MenuTree& menu) override;
     Result<bool> update_popup(Window& window, const MenuTree& menu) override;
-    std::string application_name() override { return application_name_; }
 
     // Menus as installed, for tests to read and to play the user with.
     struct InstalledMenu {
@@ -87,7 +86,6 @@ public:
         bool open = true;  // a later popup over the same window closes it
         int updates = 0;   // changes shown while open
     };
-    void set_application_name(std::string name) { application_name_ = std::move(name); }
     const std::optional<InstalledMenu>& app_menu() const { return app_menu_; }
     int app_menu_installs() const { return app_menu_installs_; }
     const InstalledMenu* window_menu(const Window& window) const;
@@ -132,7 +130,6 @@ private:
     Task terminate_;
     std::vector<HeadlessWindow*> windows_;
     std::vector<HeadlessWebView*> webviews_;
-    std::string application_name_;
     std::optional<InstalledMenu> app_menu_;
     int app_menu_installs_ = 0;
     std::map<const Window*, InstalledMenu> window_menus_;
