@@ -22,7 +22,7 @@ test('a huge path resolve is refused and a call made meanwhile is answered', { t
   const page = await server.report('bounds-path', { timeoutMs: 60000 });
   assert.equal(page.failed, undefined);
   assert.deepEqual(page.small, { ok: '1.0.0' });
-  assert.deepEqual(page.resolved, { error: 'path would be longer than 4095 bytes' });
+  assert.deepEqual(page.resolved, { error: 'request body is larger than 1048576 bytes' });
   assert.deepEqual(page.joined, { ok: 'z' });
   assert.deepEqual(page.afterwards, { ok: '/tmp/x' });
   await finish(app);

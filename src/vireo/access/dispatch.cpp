@@ -76,6 +76,11 @@ bridge::AccessGate access_gate(const DispatchEnvironment& env) {
     gate.admits_origin = [&env](const url::Url& origin, std::string_view webview_label) {
         return origin_admitted(origin, webview_label, env);
     };
+    gate.body_limit = [&env](std::string_view key) -> std::size_t {
+        const SplitKey split = split_command_key(key);
+        if (!split.prefixed || !env.body_limit_of) return 0;
+        return env.body_limit_of(split.group);
+    };
     return gate;
 }
 

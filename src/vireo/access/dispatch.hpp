@@ -32,6 +32,10 @@ using Router = std::function<bool(bridge::Invocation&)>;
 // the group named by brand::kChannelGroup.
 using GroupLookup = std::function<const GroupHandler*(std::string_view group)>;
 
+// The most bytes a call to a group may carry when it sets a limit of its own
+// (0 for none: the transport's limit holds).
+using GroupBodyLimit = std::function<std::size_t(std::string_view group)>;
+
 // The window a web view sits in; nothing when it is gone.
 using WindowOfWebview = std::function<std::optional<std::string>(std::string_view webview_label)>;
 
@@ -45,6 +49,7 @@ struct DispatchEnvironment {
     WindowOfWebview window_of;
     GroupLookup find_group;
     Router router;
+    GroupBodyLimit body_limit_of = {};
 };
 
 enum class DispatchOutcome {

@@ -3,6 +3,7 @@
 // of a call: a page that may not make the call costs no more than its
 // headers, or the few fields that name the call.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ struct AccessGate {
         refusal;
     // Whether a page of `origin` in that web view may make any call at all.
     std::function<bool(const url::Url& origin, std::string_view webview_label)> admits_origin;
+    // The most bytes a call of `command` may carry, when its group holds it
+    // to fewer than the transport does (0: the transport's own limit). Read
+    // before the body is, or from the first bytes of a message.
+    std::function<std::size_t(std::string_view command)> body_limit;
 };
 
 }  // namespace vireo::bridge

@@ -326,6 +326,15 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
                                                gate, webview_label))
             return *std::move(refused);
     }
+    // A long message is judged by its first bytes, which name the call,
+    // against the limit of the call's group.
+    if (gate.body_limit && text.size() > kHeadBytes) {
+        const Envelope head = read_envelope(text.substr(0, kHeadBytes));
+        if (head.command) {
+            const std::size_t own = gate.body_limit(*head.command);
+            if (own != 0 && text.size() > own) return refuse_too_large(text, sender_origin, own);
+        }
+    }
 
     auto invocation = parse_fallback_message(text, relay_key);
     if (!invocation) {

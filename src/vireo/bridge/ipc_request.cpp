@@ -217,6 +217,11 @@ IpcOutcome handle_ipc_request(HttpRequest request, WebViewState state, std::stri
             return answer_for(Response::error_message(*refusal));
         }
     }
+    // A group that takes small arguments only holds its calls to fewer bytes.
+    if (gate.body_limit) {
+        if (const std::size_t own = gate.body_limit(invocation->command); own != 0)
+            body_limit = std::min(body_limit, own);
+    }
 
     Bytes body = std::move(request.body);
     if (request.read_body) {

@@ -91,9 +91,10 @@ access::GroupHandler group_handler(shell::App& app, std::shared_ptr<const Table>
         };
 }
 
-void register_group(shell::App& app, std::string name, Table table) {
+void register_group(shell::App& app, std::string name, Table table, std::size_t body_limit) {
     app.register_group(std::move(name),
-                       group_handler(app, std::make_shared<const Table>(std::move(table))));
+                       group_handler(app, std::make_shared<const Table>(std::move(table))),
+                       body_limit);
 }
 
 shell::InvokeHandler invoke_handler(Table table) {

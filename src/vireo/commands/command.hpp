@@ -174,7 +174,7 @@ private:
 // The table as the handler of a group (commands named without the group).
 access::GroupHandler group_handler(shell::App& app, std::shared_ptr<const Table> table);
 // Registers the table as group `name` of the application.
-void register_group(shell::App& app, std::string name, Table table);
+void register_group(shell::App& app, std::string name, Table table, std::size_t body_limit = 0);
 // The table as the application's invoke handler (bare command names).
 shell::InvokeHandler invoke_handler(Table table);
 

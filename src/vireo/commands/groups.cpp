@@ -8,7 +8,8 @@ namespace vireo::commands {
 
 void register_builtin_groups(shell::App& app) {
     register_group(app, "path",
-                   path_group(path::process_environment(app.context().config.identity.identifier)));
+                   path_group(path::process_environment(app.context().config.identity.identifier)),
+                   kPathArgumentsLimit);
     register_group(app, "event", event_group());
     register_group(app, "window", window_commands());
     register_group(app, "webview", webview_commands());

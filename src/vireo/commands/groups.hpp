@@ -15,6 +15,11 @@ Table event_group();
 // `environment` says where the session's directories are (read once, at
 // start-up, with path::process_environment).
 Table path_group(path::DirectoryEnvironment environment);
+// The most bytes of arguments a path command takes: a path is at most
+// kMaxPathLength bytes, and a list of 256 of them is more than any page
+// resolves or joins; more is refused before it is read, so that no page
+// makes the main thread parse megabytes of path parts.
+inline constexpr std::size_t kPathArgumentsLimit = 1024 * 1024;
 Table image_group();
 Table resources_group();
 Table menu_group();

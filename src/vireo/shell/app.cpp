@@ -51,6 +51,10 @@ App::App(std::unique_ptr<platform::Platform> platform, config::Context context,
               return found == groups_.end() ? nullptr : &found->second;
           },
           .router = [this](bridge::Invocation& call) { return handler_(*this, call); },
+          .body_limit_of = [this](std::string_view group) -> std::size_t {
+              auto found = group_body_limits_.find(group);
+              return found == group_body_limits_.end() ? 0 : found->second;
+          },
       },
       gate_(access::access_gate(dispatch_env_)) {
     // A request whose web view is gone is answered as the transport answers

@@ -146,8 +146,11 @@ public:
     bridge::ChannelContext channel_context();
 
     // Registers a command group under `name` (keys "plugin:<name>|<command>").
-    // Its commands still need entries in the access tables.
-    void register_group(std::string name, access::GroupHandler handler);
+    // Its commands still need entries in the access tables. A group whose
+    // arguments are small by nature gives `body_limit`: a call carrying more
+    // bytes is refused before its body is read or parsed (0: the transports'
+    // own limits only).
+    void register_group(std::string name, access::GroupHandler handler, std::size_t body_limit = 0);
 
     // The transports' entry points, as the platform calls them for the web
     // view labelled `label`.
@@ -203,6 +206,7 @@ private:
     // Wrong-key drops of both transports, one line per burst.
     bridge::InvokeKeyMismatchLog mismatch_log_;
     std::map<std::string, access::GroupHandler, std::less<>> groups_;
+    std::map<std::string, std::size_t, std::less<>> group_body_limits_;
     std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
     // Labels of the live windows, readable from any thread.
     mutable std::mutex labels_mutex_;

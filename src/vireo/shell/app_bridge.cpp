@@ -14,7 +14,8 @@ bridge::ChannelContext App::channel_context() {
     return bridge::ChannelContext{evaluator_, channel_queue_};
 }
 
-void App::register_group(std::string name, access::GroupHandler handler) {
+void App::register_group(std::string name, access::GroupHandler handler, std::size_t body_limit) {
+    if (body_limit != 0) group_body_limits_[name] = body_limit;
     groups_[std::move(name)] = std::move(handler);
 }
 

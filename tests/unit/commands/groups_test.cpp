@@ -92,6 +92,44 @@ TEST(BuiltinGroups, PathOperationsAreTextOnly) {
         });
 }
 
+// A path command's arguments are a few paths: a call that carries more than
+// the group's limit is refused by its size on either transport, its body
+// neither read past the limit nor parsed, and one within it is answered.
+TEST(BuiltinGroups, PathCallsAreHeldToTheGroupsArgumentLimit) {
+    Harness h(1);
+    // ["ab","ab",...] as the bridge writes it, of about `bytes` bytes.
+    auto paths_of = [](std::size_t bytes) {
+        std::string list = "[";
+        while (list.size() < bytes) list += "\"ab\",";
+        list.back() = ']';
+        return list;
+    };
+    const std::string over = R"({"paths":)" + paths_of(kPathArgumentsLimit + 10) + "}";
+    const std::string within = R"({"paths":)" + paths_of(kPathArgumentsLimit / 2) + "}";
+    EXPECT_EQ(h.call("path", "resolve", over),
+              (PageAnswer{"", "request body is larger than 1048576 bytes"}));
+    EXPECT_EQ(h.call("path", "join", over),
+              (PageAnswer{"", "request body is larger than 1048576 bytes"}));
+    // Other groups keep the transport's own limit.
+    EXPECT_EQ(h.call("app", "version", over), success("\"1.0.0\""));
+    EXPECT_EQ(h.call("path", "resolve", within), failure("path would be longer than 4095 bytes"));
+
+    // The fallback judges a long message by the first bytes, which name the
+    // call.
+    auto& webview = *h.platform->webviews().front();
+    const std::size_t before = webview.evaluated().size();
+    h.app->on_ipc_message("main",
+                          R"({"cmd":"plugin:path|resolve","callback":7,"error":8,"payload":)" +
+                              over + R"(,"options":{}})",
+                          h.origin, std::string(kKey));
+    h.platform->run_pending();
+    ASSERT_EQ(webview.evaluated().size(), before + 1);
+    EXPECT_NE(
+        webview.evaluated().back().find(R"(runCallback(8, "message is larger than 1048576 bytes")"),
+        std::string::npos)
+        << webview.evaluated().back();
+}
+
 TEST(BuiltinGroups, ImagesLiveInTheCallingWebViewsTableUntilClosed) {
     Harness h(1);
     const PageAnswer created =
