@@ -12,12 +12,12 @@ const { startSoundServer, noSoundServer } = require('./sound.js');
 
 // A sound server (or the settings of a missing one), a display, the
 // development server and the application pointed at that server.
-async function start(t, { sound, capsule, append = '' }) {
+async function start(t, { sound, capsule, append = '', headers = {} }) {
   const audio = sound ? await startSoundServer() : noSoundServer();
   h.cleanup(t, () => audio.stop());
   const display = await h.startDisplay();
   h.cleanup(t, () => display.stop());
-  const server = await h.startServer({ capsule, append });
+  const server = await h.startServer({ capsule, append, headers });
   h.cleanup(t, () => server.close());
   const home = h.makeHome();
   h.cleanup(t, () => h.removeHome(home));
@@ -57,6 +57,42 @@ for (const { name, sound, check } of cases) {
     await check(server, audio);
   });
 }
+
+// Documents served from the product's address under a sandbox policy keep
+// the product's URL but have an opaque origin. WebKitGTK 2.50 refuses such a
+// top-level document itself (a TypeError, and the application is never
+// asked), and a frame unless the product's page delegates the microphone to
+// every origin: the request names no frame, so such a frame shares the page's
+// grant, as any frame the page delegates to does.
+test('at the product\'s address the microphone is the page\'s and its delegates\': a sandboxed document or undelegated frame gets none', h.runs(1), async (t) => {
+  const { audio, server } = await start(t, {
+    sound: true,
+    capsule: 'microphone-own.html',
+    headers: { '/microphone-sandboxed.html': { 'Content-Security-Policy': 'sandbox allow-scripts' } },
+  });
+  const page = 'http://localhost:3000';
+  const sandboxed = `${page}/microphone-sandboxed.html`;
+  // The page holds the window until the frames have been heard.
+  const cases = [
+    { as: 'microphone-own', origin: page, href: `${page}/capsule`, granted: true },
+    { as: 'microphone-frame-delegated', origin: 'null', href: `${sandboxed}?as=microphone-frame-delegated`, granted: true },
+    { as: 'microphone-frame', origin: 'null', href: `${sandboxed}?as=microphone-frame`, refused: /^NotAllowedError$/ },
+    { as: 'microphone-sandboxed', origin: 'null', href: sandboxed, refused: /^(TypeError|NotAllowedError)$/, release: 'frames-heard' },
+  ];
+  for (const { as, origin, href, granted, refused, release } of cases) {
+    if (release) server.release(release);
+    const { labels, ...seen } = await server.report(as, { timeoutMs: 60000 });
+    const what = `${as}: ${JSON.stringify({ labels, ...seen })}`;
+    assert.deepEqual({ origin: seen.origin, href: seen.href }, { origin, href }, what);
+    if (granted) {
+      assert.deepEqual({ tracks: seen.tracks, labels }, { tracks: 1, labels: [audio.label] }, what);
+    } else {
+      assert.match(seen.error, refused, what);
+      // Nor does it learn the microphone's name.
+      assert.ok(labels.every((label) => label === ''), what);
+    }
+  }
+});
 
 // The demo capsule, watched from inside its page through its meter's
 // accessibility value.

@@ -13,7 +13,10 @@ namespace {
 // application's own pages, without a prompt; nothing else. The request
 // names no origin: the main frame's document is the requester, since a
 // frame of another origin is refused capture unless the page's own markup
-// delegates it.
+// delegates it. A top-level document of opaque origin (one served under a
+// sandbox policy) never gets here: WebKitGTK 2.50 rejects its request
+// itself. A sandboxed frame the page delegates capture to with
+// allow="microphone *" does, and is judged as the page.
 gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
     bool allow = false;
     const bool media = (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
