@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "murmurlet/config/build_context.hpp"
+#include "page_call.hpp"
 #include "vireo/commands/groups.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
 
@@ -22,8 +23,6 @@ namespace vireo::commands {
 using platform::headless::HeadlessPlatform;
 using platform::headless::HeadlessWindow;
 using namespace std::chrono_literals;
-
-constexpr std::string_view kKey = "0123456789abcdefghij";
 
 struct PageAnswer {
     std::string kind;  // the response-kind header
@@ -72,35 +71,16 @@ struct CapsuleHarness {
                                  std::string type) {
         auto promise = std::make_shared<std::promise<PageAnswer>>();
         auto future = promise->get_future();
-        bridge::HttpRequest request;
-        request.method = "POST";
-        request.uri = "ipc://localhost/" + key;
-        request.path = "/" + key;
-        request.headers = {{"Origin", origin},
-                           {"Content-Type", std::move(type)},
-                           {"Vireo-Callback", "1"},
-                           {"Vireo-Error", "2"},
-                           {"Vireo-Invoke-Key", std::string(kKey)}};
-        request.body = std::move(body);
-        app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
-            PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
-        });
+        app->on_ipc_request("main", page_request(key, std::move(body), std::move(type), origin),
+                            [promise](bridge::HttpAnswer response) {
+                                promise->set_value(PageAnswer{response_kind(response),
+                                                              std::string(response.body_text())});
+                            });
         return future;
     }
 
-    // Runs the loop until the call is answered, with a bound so that a lost
-    // answer fails the test rather than hanging it.
     PageAnswer answer_of(std::future<PageAnswer> future) {
-        for (int i = 0; i < 500; ++i) {
-            platform->run_pending();
-            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
-        }
-        ADD_FAILURE() << "the call was never answered";
-        return {};
+        return await_answer(*platform, std::move(future));
     }
 
     // One call of "plugin:<group>|<command>" with a JSON payload.

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "page_call.hpp"
 #include "vireo/commands/command.hpp"
 #include "vireo/commands/target.hpp"
 #include "vireo/platform/headless/headless_platform.hpp"
@@ -21,8 +22,6 @@ namespace {
 
 using platform::headless::HeadlessPlatform;
 using namespace std::chrono_literals;
-
-constexpr std::string_view kKey = "0123456789abcdefghij";
 
 config::Context test_context() {
     config::Context context;
@@ -55,36 +54,18 @@ struct Harness {
     std::future<Answer> send(std::string command, std::string body = "{}") {
         auto promise = std::make_shared<std::promise<Answer>>();
         auto future = promise->get_future();
-        bridge::HttpRequest request;
-        request.method = "POST";
-        request.uri = "ipc://localhost/" + command;
-        request.path = "/" + command;
-        request.headers = {{"Origin", "http://localhost:3000"},
-                           {"Content-Type", "application/json"},
-                           {"Vireo-Callback", "1"},
-                           {"Vireo-Error", "2"},
-                           {"Vireo-Invoke-Key", std::string(kKey)}};
-        request.body.assign(body.begin(), body.end());
-        app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
-            Answer answer{
-                response.status, {}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
-        });
+        app->on_ipc_request("main",
+                            page_request(command, {body.begin(), body.end()}, "application/json",
+                                         "http://localhost:3000"),
+                            [promise](bridge::HttpAnswer response) {
+                                promise->set_value({response.status, response_kind(response),
+                                                    std::string(response.body_text())});
+                            });
         return future;
     }
 
-    // Runs the loop until the call is answered (worker commands answer from
-    // their thread), with a bound so that a lost answer fails the test.
     Answer answer_of(std::future<Answer> future) {
-        for (int i = 0; i < 500; ++i) {
-            platform->run_pending();
-            if (future.wait_for(10ms) == std::future_status::ready) return future.get();
-        }
-        ADD_FAILURE() << "the call was never answered";
-        return {};
+        return await_answer(*platform, std::move(future));
     }
 
     Answer call(std::string command, std::string body = "{}") {
@@ -144,16 +125,8 @@ TEST(CommandLayer, LooksUpByWholeNameAndReadsArgumentsNamingTheCommand) {
 TEST(CommandLayer, ABytesPayloadIsAnArgumentFailureOfTheCommand) {
     Harness h(arithmetic());
     // The ipc scheme reads a body of another content type as raw bytes.
-    bridge::HttpRequest request;
-    request.method = "POST";
-    request.uri = "ipc://localhost/add_later";
-    request.path = "/add_later";
-    request.headers = {{"Origin", "http://localhost:3000"},
-                       {"Content-Type", "application/octet-stream"},
-                       {"Vireo-Callback", "1"},
-                       {"Vireo-Error", "2"},
-                       {"Vireo-Invoke-Key", std::string(kKey)}};
-    request.body = {1, 2, 3};
+    bridge::HttpRequest request =
+        page_request("add_later", {1, 2, 3}, "application/octet-stream", "http://localhost:3000");
     std::promise<std::string> body;
     h.app->on_ipc_request("main", std::move(request), [&body](bridge::HttpAnswer response) {
         body.set_value(std::string(response.body.begin(), response.body.end()));

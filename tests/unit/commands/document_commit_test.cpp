@@ -29,27 +29,16 @@ struct CommitHarness : CapsuleHarness {
 
     // The channel-data fetch of `data` by the capsule page.
     PageAnswer fetch(std::uint32_t data) {
+        const std::string body = "null";
+        bridge::HttpRequest request =
+            page_request("plugin:__VIREO_CHANNEL__|fetch", {body.begin(), body.end()},
+                         "application/json", origin);
+        request.headers.add("Vireo-Channel-Id", std::to_string(data));
         auto promise = std::make_shared<std::promise<PageAnswer>>();
         auto future = promise->get_future();
-        bridge::HttpRequest request;
-        request.method = "POST";
-        const std::string key = "plugin:__VIREO_CHANNEL__|fetch";
-        request.uri = "ipc://localhost/" + key;
-        request.path = "/" + key;
-        request.headers = {{"Origin", origin},
-                           {"Content-Type", "application/json"},
-                           {"Vireo-Callback", "1"},
-                           {"Vireo-Error", "2"},
-                           {"Vireo-Invoke-Key", std::string(kKey)},
-                           {"Vireo-Channel-Id", std::to_string(data)}};
-        const std::string body = "null";
-        request.body.assign(body.begin(), body.end());
         app->on_ipc_request("main", std::move(request), [promise](bridge::HttpAnswer response) {
-            PageAnswer answer{{}, std::string(response.body.begin(), response.body.end())};
-            for (const auto& [name, value] : response.headers) {
-                if (name == "Vireo-Response") answer.kind = value;
-            }
-            promise->set_value(std::move(answer));
+            promise->set_value(
+                PageAnswer{response_kind(response), std::string(response.body_text())});
         });
         return answer_of(std::move(future));
     }
