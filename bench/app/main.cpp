@@ -60,7 +60,8 @@ using vireo::commands::RunsOn;
 Outcome echo(Call& call) {
     auto& body = call.invocation().body;
     if (auto* bytes = body.bytes()) return std::move(*bytes);
-    return std::move(*body.json());
+    if (auto* json = body.json()) return std::move(*json);
+    return vireo::bridge::Json();
 }
 
 Outcome stream(Call& call) {

@@ -23,7 +23,10 @@ vireo::shell::InvokeHandler echo_handler() {
     using vireo::commands::Outcome;
     return vireo::commands::invoke_handler({
         {"echo", vireo::commands::RunsOn::main,
-         [](Call& call) -> Outcome { return std::move(*call.invocation().body.json()); }},
+         [](Call& call) -> Outcome {
+             return call.invocation().body.json() ? std::move(*call.invocation().body.json())
+                                                  : vireo::bridge::Json();
+         }},
     });
 }
 

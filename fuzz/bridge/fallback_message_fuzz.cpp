@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "vireo/bridge/callback_script.hpp"
 #include "vireo/bridge/fallback.hpp"
 #include "vireo/bridge/text.hpp"
@@ -86,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(text::is_http_header_name(name) && text::is_http_header_value(value));
     }
     // The answers of this transport are scripts built from JSON.
-    (void)fallback_answer_script(Response::ok(*invocation.body.json()), invocation.callback,
-                                 invocation.error, kSender);
+    const Json* payload = invocation.body.json();
+    if (payload == nullptr) return 0;
+    (void)fallback_answer_script(Response::ok(*payload), invocation.callback, invocation.error,
+                                 kSender);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "vireo/bridge/ipc_request.hpp"
 #include "vireo/bridge/media_type.hpp"
 #include "vireo/bridge/text.hpp"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vireo::bridge {
 namespace {
 
@@ -22,7 +24,9 @@ TEST(FallbackMessage, BuildsTheInvocation) {
     EXPECT_EQ(invocation->callback, 11u);
     EXPECT_EQ(invocation->error, 12u);
     EXPECT_EQ(invocation->invoke_key, "key");
-    EXPECT_EQ(*invocation->body.json(), Json({{"label", "main"}}));
+    const Json* payload = invocation->body.json();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(*payload, Json({{"label", "main"}}));
     ASSERT_NE(invocation->headers.find("vireo-channel-id"), nullptr);
     EXPECT_EQ(*invocation->headers.find("vireo-channel-id"), "4");
     EXPECT_EQ(invocation->headers.entries().size(), 2u);

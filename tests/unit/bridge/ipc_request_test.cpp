@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vireo::bridge {
 namespace {
 
@@ -135,7 +137,9 @@ TEST(IpcRequestParse, ReadsAValidRequest) {
     EXPECT_EQ(invocation.error, 0u);
     EXPECT_EQ(invocation.invoke_key, "the-invoke-key");
     EXPECT_EQ(invocation.origin.href(), "https://murmurlet.app/");
-    EXPECT_EQ(*invocation.body.json(), Json({{"a", 1}}));
+    const Json* body = invocation.body.json();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(*body, Json({{"a", 1}}));
     // Every request header is kept, in arrival order.
     EXPECT_EQ(invocation.headers.entries(), request.headers.entries());
     ASSERT_NE(invocation.headers.find("vireo-invoke-key"), nullptr);
@@ -500,7 +504,9 @@ TEST(IpcBody, TheLimitTakesATenMebibyteEcho) {
     request.read_body = source.reader();
     auto outcome = handle_ipc_request(std::move(request), WebViewState::alive, "the-invoke-key");
     ASSERT_TRUE(std::holds_alternative<Invocation>(outcome));
-    EXPECT_EQ(std::get<Invocation>(outcome).body.bytes()->size(), 10u * 1024 * 1024);
+    const Bytes* bytes = std::get<Invocation>(outcome).body.bytes();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->size(), 10u * 1024 * 1024);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/scripts.hpp"
 #include "vireo/platform/gtk_scripts.hpp"

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "vireo/brand.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/scripts.hpp"
