@@ -30,7 +30,8 @@
 //                     one of an earlier commit): each ratio is this build's
 //                     figure over that one's, for the round trips
 //                     (seq, fallback, flight16, echo1m, echo10m, chan1k,
-//                     chan64k and start-up); with --only, some of them
+//                     chan64k, start-up) and the window query and emit
+//                     (query, emitSelf); with --only, some of them
 //   --hostile         only the hostile figures: for each attack of
 //                     bench/pages/hostile.js, on an application of its own,
 //                     the UI main loop's longest stall and the UI process's
@@ -96,7 +97,7 @@ function options(argv) {
   }
   if (o.before) {
     if (o.bridgeFloor || o.floorScripts) throw new Error('--before takes the place of the floor: not with --bridge-floor');
-    const allowed = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan64k', 'fallback'];
+    const allowed = ['seq', 'flight16', 'echo1m', 'echo10m', 'chan1k', 'chan64k', 'fallback', 'query', 'emitSelf'];
     const asked = o.only ? [...o.only] : allowed;
     const other = asked.filter((name) => !allowed.includes(name));
     if (other.length) throw new Error(`--before runs only ${allowed.join(', ')} (not ${other.join(', ')})`);
@@ -252,7 +253,8 @@ async function pairRun(ctx, order, suite, figures, samples) {
     for (const name of figures) {
       for (let b = 0; b < ctx.o.blocks; b++) {
         for (const mode of order) {
-          if (OURS_ONLY_FIGURES.has(name) && mode !== 'ours') continue;
+          // Against an earlier build, its bench app runs them too.
+          if (OURS_ONLY_FIGURES.has(name) && mode !== 'ours' && !ctx.o.before) continue;
           if (!samples[name]) {
             samples[name] = { ours: [], floor: [], oursCpu: [], floorCpu: [], oursUiCpu: [], floorUiCpu: [] };
           }
@@ -370,6 +372,19 @@ function rows(samples, memory, o) {
   }
   for (const [label, unit, key, part, against, goal] of OWN_FIGURES) {
     if (!samples[key]) continue;
+    if (o.before) {
+      // This build's figure over the earlier one's, block by block.
+      const now = samples[key].ours.map((v) => v[part]);
+      const then = samples[key].floor.map((v) => v[part]);
+      const ratio = median(now) / median(then);
+      const paired = now.map((x, i) => x / then[i]);
+      out.push({
+        figure: `${label} (${unit})`, ours: fmt(median(now)), floor: fmt(median(then)),
+        compare: `${ratio.toFixed(2)} [${Math.min(...paired).toFixed(2)}-${Math.max(...paired).toFixed(2)}]`,
+        cpu: '-', goal: '<= 1.10', pass: ratio <= 1.1,
+      });
+      continue;
+    }
     const ours = samples[key].ours.map((v) => v[part]);
     const base = samples[key].ours.map((v) => v[against]);
     const ratio = median(ours) / median(base);
