@@ -195,12 +195,14 @@ std::string refusal_script(std::uint32_t error, std::string_view reason, std::st
                            origin);
 }
 
-// A message over `limit`: reported on the console, and refused through its
-// failure callback when its first bytes name it (only they are read).
-FallbackScript refuse_too_large(std::string_view text, std::string_view sender_origin,
+// The top-level members the first bytes of a message hold.
+Envelope read_head(std::string_view text) { return read_envelope(text.substr(0, kHeadBytes)); }
+
+// A message over `limit`, of which `head` was read: reported on the
+// console, and refused through its failure callback when the head names it.
+FallbackScript refuse_too_large(const Envelope& head, std::string_view sender_origin,
                                 std::size_t limit) {
     const std::string reason = message_too_large_text(limit);
-    const Envelope head = read_envelope(text.substr(0, kHeadBytes));
     std::string script = "console.error(" + Json(reason).dump() + ")";
     if (head.callback && head.error)
         script += ";" + refusal_script(*head.error, reason, sender_origin);
@@ -319,7 +321,7 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
     auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};
 
-    if (text.size() > limit) return refuse_too_large(text, sender_origin, limit);
+    if (text.size() > limit) return refuse_too_large(read_head(text), sender_origin, limit);
 
     if (!gate_admits(gate, *origin, webview_label)) {
         if (auto refused = refuse_other_origin(text, *origin, sender_origin, invoke_key, relay_key,
@@ -329,10 +331,10 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
     // A long message is judged by its first bytes, which name the call,
     // against the limit of the call's group.
     if (gate.body_limit && text.size() > kHeadBytes) {
-        const Envelope head = read_envelope(text.substr(0, kHeadBytes));
+        const Envelope head = read_head(text);
         if (head.command) {
             const std::size_t own = gate.body_limit(*head.command);
-            if (own != 0 && text.size() > own) return refuse_too_large(text, sender_origin, own);
+            if (own != 0 && text.size() > own) return refuse_too_large(head, sender_origin, own);
         }
     }
 
@@ -362,14 +364,14 @@ FallbackOutcome handle_held_message(HeldBack why, std::string_view head, std::si
     auto origin = url::parse(sender_origin);
     if (!origin) return FallbackIgnored{};
     if (why == HeldBack::too_large || size > limit)
-        return refuse_too_large(head, sender_origin, limit);
+        return refuse_too_large(read_head(head), sender_origin, limit);
     if (!gate_admits(gate, *origin, webview_label)) {
         if (auto refused = refuse_other_origin(head, *origin, sender_origin, invoke_key, relay_key,
                                                gate, webview_label))
             return *std::move(refused);
     }
     // Only part of the message came: it is never read as the call.
-    const Envelope envelope = read_envelope(head.substr(0, kHeadBytes));
+    const Envelope envelope = read_head(head);
     if (!envelope.callback || !envelope.error) return FallbackIgnored{};
     return FallbackScript{refusal_script(*envelope.error, message_held_back_text(), sender_origin)};
 }
