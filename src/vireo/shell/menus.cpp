@@ -124,16 +124,16 @@ std::string too_many_menu_handlers_text(std::size_t limit) {
 Result<void> MenuHost::register_handler(const std::string& id, bridge::Channel channel) {
     std::lock_guard lock(channels_mutex_);
     auto found = channels_.find(id);
-    const bool counted =
-        found != channels_.end() && found->second.webview_label() == channel.webview_label();
-    if (!counted) {
-        const auto held = std::count_if(channels_.begin(), channels_.end(), [&](const auto& entry) {
-            return entry.second.webview_label() == channel.webview_label();
-        });
-        if (static_cast<std::size_t>(held) >= kMenuHandlersPerWebView) {
+    const std::string& webview = channel.webview_label();
+    if (found == channels_.end() || found->second.webview_label() != webview) {
+        // A handler the web view does not have yet.
+        std::size_t& held = handlers_per_webview_[webview];
+        if (held >= kMenuHandlersPerWebView) {
             return make_error(too_many_menu_handlers_text(kMenuHandlersPerWebView),
                               ErrorKind::over_limit);
         }
+        ++held;
+        if (found != channels_.end()) --handlers_per_webview_[found->second.webview_label()];
     }
     channels_.insert_or_assign(id, std::move(channel));
     return {};
@@ -152,6 +152,9 @@ void MenuHost::drop_handlers_of(std::string_view webview_label) {
             gone.push_back(std::move(it->second));
             it = channels_.erase(it);
         }
+        if (auto count = handlers_per_webview_.find(webview_label);
+            count != handlers_per_webview_.end())
+            handlers_per_webview_.erase(count);
     }
     // The channels go here, outside the lock.
 }

@@ -105,6 +105,8 @@ private:
     MenuPtr help_menu_registration_;
     mutable std::mutex channels_mutex_;
     std::map<std::string, bridge::Channel, std::less<>> channels_;
+    // How many of `channels_` each web view has (under the same lock).
+    std::map<std::string, std::size_t, std::less<>> handlers_per_webview_;
 };
 
 }  // namespace vireo::shell
