@@ -9,6 +9,7 @@
 
 #include "vireo/base/result.hpp"
 #include "vireo/bridge/access_gate.hpp"
+#include "vireo/bridge/held_message.hpp"
 #include "vireo/bridge/invocation.hpp"
 #include "vireo/bridge/ipc_request.hpp"
 #include "vireo/bridge/script_evaluator.hpp"
@@ -82,15 +83,6 @@ FallbackOutcome handle_fallback_message(std::string_view text, std::string_view 
                                         const AccessGate& gate = {},
                                         std::string_view webview_label = {},
                                         std::size_t limit = kFallbackMessageLimit);
-
-// Why a message came only in part (see handle_held_message).
-enum class HeldBack {
-    // The message is longer than the limit.
-    too_large,
-    // The relay found that its document's URL is none the application could
-    // admit.
-    other_document,
-};
 
 // The text a message that the relay held back for its document gets, should
 // the application admit that document after all.

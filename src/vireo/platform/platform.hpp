@@ -14,6 +14,7 @@
 
 #include "vireo/base/geometry.hpp"
 #include "vireo/base/result.hpp"
+#include "vireo/bridge/held_message.hpp"
 #include "vireo/bridge/http.hpp"
 #include "vireo/config/context.hpp"
 #include "vireo/config/placement.hpp"
@@ -66,21 +67,8 @@ struct FileDrag {
     LogicalPosition position;
 };
 
-// A message to the native handler that the backend held back, in the web
-// process or before copying it: only its first characters came.
-struct HeldMessage {
-    enum class Reason {
-        // Longer than the web view's message limit.
-        too_large,
-        // Posted by a document whose URL matches none of the web view's
-        // admitted documents.
-        other_document,
-    };
-    Reason reason = Reason::too_large;
-    std::string head;
-    // The whole message's length in bytes (UTF-8), for `too_large`.
-    std::size_t size = 0;
-};
+using bridge::HeldBack;
+using bridge::HeldMessage;
 
 struct WebViewEvents {
     std::function<void(HttpRequest, HttpResponder)> ipc_request;

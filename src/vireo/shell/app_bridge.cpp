@@ -56,11 +56,8 @@ void App::on_ipc_message(const std::string& label, std::string text, std::string
 void App::on_ipc_message_held(const std::string& label, const platform::HeldMessage& held,
                               std::string_view sender_origin, std::string_view relay_key) {
     const auto state = find(label) ? bridge::WebViewState::alive : bridge::WebViewState::gone;
-    const auto why = held.reason == platform::HeldMessage::Reason::too_large
-                         ? bridge::HeldBack::too_large
-                         : bridge::HeldBack::other_document;
-    auto outcome = bridge::handle_held_message(why, held.head, held.size, sender_origin, state,
-                                               invoke_key_, relay_key, gate_, label);
+    auto outcome = bridge::handle_held_message(held.reason, held.head, held.size, sender_origin,
+                                               state, invoke_key_, relay_key, gate_, label);
     static_cast<void>(settle_fallback_outcome(label, outcome));
 }
 

@@ -247,9 +247,9 @@ std::optional<std::tuple<HeldMessage, std::string, std::string>> held_record(JSC
     const std::string reason = string_property(value, "reason");
     HeldMessage held;
     if (reason == "too_large") {
-        held.reason = HeldMessage::Reason::too_large;
+        held.reason = HeldBack::too_large;
     } else if (reason == "other_document") {
-        held.reason = HeldMessage::Reason::other_document;
+        held.reason = HeldBack::other_document;
     } else {
         return std::nullopt;
     }
@@ -298,8 +298,8 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
     if (self->message_limit_ > 0 && message.size() > self->message_limit_ &&
         self->events_.ipc_message_held) {
         // Not copied: its head is all that is read of it.
-        HeldMessage held{HeldMessage::Reason::too_large,
-                         std::string(message.substr(0, kHeldHeadBytes)), message.size()};
+        HeldMessage held{HeldBack::too_large, std::string(message.substr(0, kHeldHeadBytes)),
+                         message.size()};
         g_bytes_unref(bytes);
         self->events_.ipc_message_held(std::move(held), std::move(sender), std::move(key));
         return;
