@@ -280,7 +280,10 @@ function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignore
     get stderr() {
       return stderr;
     },
-    // Ends the process if the test did not; never leaves it behind. In a
+    // Ends the process if the test did not; never leaves it behind. Its
+    // WebKit helper processes share its output pipes and end soon after it:
+    // stop returns once they have, so that nothing still writes into the
+    // home (a shader cache, say) while the test removes it. In a
     // ThreadSanitizer build, notes what the sanitizer reported, whatever the
     // test looked at (see sanitizerReports).
     async stop() {
@@ -288,9 +291,10 @@ function launchApp({ display, home, env = {}, binary = APP, args = ['--an-ignore
         child.kill('SIGKILL');
         await exited;
       }
+      let timer;
+      await Promise.race([closed, new Promise((r) => (timer = setTimeout(r, 10000)))]);
+      clearTimeout(timer);
       if (!THREAD_SANITIZER) return;
-      // Its web processes share the pipes and end soon after it.
-      await Promise.race([closed, sleep(10000)]);
       const at = stderr.indexOf('ThreadSanitizer');
       if (at < 0 || sanitizerReports.has(child.pid)) return;
       const from = Math.max(0, stderr.lastIndexOf('\n', at) + 1);
@@ -374,7 +378,7 @@ function cleanup(t, step) {
 // Removes a home the application used; WebKit's helper processes may still
 // be writing their caches for a moment after the application has gone.
 function removeHome(home) {
-  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
 // One display, server and run of the app (the bench app when `bench`); all
