@@ -8,11 +8,13 @@ const fs = require('node:fs');
 const h = require('./harness.js');
 
 // One display, server and run of the app; always torn down.
-async function withApp(t, { capsule = 'loaded.html', wm = false, env = {}, home = h.makeHome(), binary } = {}) {
+async function withApp(t, { capsule = 'loaded.html', wm = false, env = {}, binary } = {}) {
   const display = await h.startDisplay({ wm });
   h.cleanup(t, () => display.stop());
   const server = await h.startServer({ capsule });
   h.cleanup(t, () => server.close());
+  const home = h.makeHome();
+  h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home, env, binary });
   h.cleanup(t, () => app.stop());
   return { display, server, app, home };
@@ -75,6 +77,7 @@ for (const signal of ['SIGTERM', 'SIGINT']) {
 
 test('local storage and cookies written by the page survive a restart', h.runs(2), async (t) => {
   const home = h.makeHome();
+  h.cleanup(t, () => h.removeHome(home));
   for (const [run, expected] of [[0, { before: null, cookie: '' }], [1, { before: 'written once', cookie: 'murmurlet=kept' }]]) {
     const display = await h.startDisplay();
     const server = await h.startServer({ capsule: 'storage.html' });
