@@ -111,8 +111,9 @@ test('a reload with 2000 calls in flight: the new page starts clean and its call
       const page = await server.report('reload-second', { timeoutMs: 60000 });
       assert.equal(page.failed, undefined);
       assert.equal(page.load, 1);
-      // The reload came while the application was answering.
-      assert.ok(page.settledBeforeReload >= 100 && page.settledBeforeReload < 2000, String(page.settledBeforeReload));
+      // The reload came from the page's hundredth answer, with the rest of
+      // its calls in flight.
+      assert.equal(page.settledBeforeReload, 100);
       assert.deepEqual(page.version, { ok: '1.0.0' });
       assert.equal(page.sizes, 1);
       assert.deepEqual(page.size, { ok: { width: 380, height: 84 } });
@@ -134,8 +135,8 @@ test('a reload with 2000 calls in flight: the new page starts clean and its call
         assert.equal(other.length, 1, other.join('\n'));
         assert.match(other[0], /^\[Vireo\] IPC custom protocol failed, falling back/);
       }
-      t.diagnostic(`${2000 - page.settledBeforeReload} calls in flight at the reload; ` +
-        `${stale.length} answers reached the new page`);
+      t.diagnostic(`${2000 - page.settledBeforeReload} calls in flight at the reload, ` +
+        `${2000 - page.settledAtPagehide} when the page went; ${stale.length} answers reached the new page`);
       assert.ok(running(app));
       app.child.kill('SIGTERM');
       assert.deepEqual(await app.exited, { code: 0, signal: null });
