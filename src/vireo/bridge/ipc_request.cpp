@@ -141,15 +141,16 @@ Result<void> parse_body(Bytes body, const MediaType& content_type, Invocation& i
 
 BodyRead read_body(const BodyReader& read, std::size_t limit, Bytes& body) {
     // Small bodies are the rule; large ones grow the buffer by doubling, and
-    // one byte past the limit is enough to know it is too large.
+    // one byte past the limit is enough to know it is too large. It grows
+    // only once full: a read that comes short leaves the room in which the
+    // end is read, so a body is copied as seldom as doubling allows.
     constexpr std::size_t kChunk = 64 * 1024;
     body.clear();
     if (!read) return BodyRead::complete;
     std::size_t used = 0;
     while (true) {
-        const std::size_t wanted = std::min(std::max(used + kChunk, used * 2), limit + 1);
-        body.resize(wanted);
-        auto got = read(body.data() + used, wanted - used);
+        if (used == body.size()) body.resize(std::min(std::max(used + kChunk, used * 2), limit + 1));
+        auto got = read(body.data() + used, body.size() - used);
         if (!got) {
             body.clear();
             return BodyRead::unreadable;
