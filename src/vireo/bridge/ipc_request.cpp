@@ -149,7 +149,8 @@ BodyRead read_body(const BodyReader& read, std::size_t limit, Bytes& body) {
     if (!read) return BodyRead::complete;
     std::size_t used = 0;
     while (true) {
-        if (used == body.size()) body.resize(std::min(std::max(used + kChunk, used * 2), limit + 1));
+        if (used == body.size())
+            body.resize(std::min(std::max(used + kChunk, used * 2), limit + 1));
         auto got = read(body.data() + used, body.size() - used);
         if (!got) {
             body.clear();
