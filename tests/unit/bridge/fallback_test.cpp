@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,70 @@ TEST(FallbackMessage, AnOriginAdmittedNowhereIsRefusedBeforeItsMessageIsParsed) 
                                           "key", "key", gate, "main");
     ASSERT_TRUE(std::holds_alternative<FallbackScript>(parsed));
     EXPECT_NE(std::get<FallbackScript>(parsed).script.find("JSON error"), std::string::npos);
+}
+
+// A message that came only as its head is never taken for the call: it is
+// refused by its size, by its origin when the gate admits that nowhere, and
+// otherwise told it was not delivered whole, each sent to the failure
+// callback its head names. With no callback to answer, or nowhere to answer
+// it, nothing is.
+TEST(HeldMessage, IsRefusedFromItsHeadAndNeverRunAsTheCall) {
+    AccessGate gate;
+    gate.admits_origin = [](const url::Url& origin, std::string_view) {
+        return origin.origin() == "https://murmurlet.app";
+    };
+    gate.refusal = [](std::string_view command, const url::Url&,
+                      std::string_view) -> std::optional<std::string> {
+        return "Command " + std::string(command) + " not allowed by ACL";
+    };
+    // A whole, well-formed call with the right key: were it read as the
+    // message, it would be the invocation.
+    const std::string head = R"({"cmd":"tally","callback":3,"error":4,"payload":{},)"
+                             R"("__VIREO_INVOKE_KEY__":"key"})";
+    const std::string own = "https://murmurlet.app";
+    const std::string foreign = "https://elsewhere.example";
+    const auto to = [](const std::string& origin, const std::string& text) {
+        return "window.__VIREO_INTERNALS__.runCallback(4, \"" + text + "\", \"" + origin + "\")";
+    };
+    const struct {
+        const char* name;
+        HeldBack why;
+        std::string head;
+        std::size_t size;
+        std::string origin;
+        WebViewState state;
+        std::optional<std::string> script;  // none: ignored
+    } cases[] = {
+        {"too large", HeldBack::too_large, head, 200, own, WebViewState::alive,
+         "console.error(\"message is larger than 100 bytes\");" +
+             to(own, "message is larger than 100 bytes")},
+        {"held for its document, longer than the limit", HeldBack::other_document, head, 200, own,
+         WebViewState::alive,
+         "console.error(\"message is larger than 100 bytes\");" +
+             to(own, "message is larger than 100 bytes")},
+        {"held for its document, admitted origin", HeldBack::other_document, head, head.size(), own,
+         WebViewState::alive, to(own, "message was not delivered whole")},
+        {"held for its document, origin admitted nowhere", HeldBack::other_document, head,
+         head.size(), foreign, WebViewState::alive,
+         to(foreign, "Command tally not allowed by ACL")},
+        {"no failure callback in the head", HeldBack::other_document,
+         R"({"cmd":"tally","callback":3)", 30, own, WebViewState::alive, std::nullopt},
+        {"the web view is gone", HeldBack::too_large, head, 200, own, WebViewState::gone,
+         std::nullopt},
+        {"a sender origin that does not parse", HeldBack::other_document, head, head.size(), "null",
+         WebViewState::alive, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = handle_held_message(c.why, c.head, c.size, c.origin, c.state, "key", "key",
+                                           gate, "main", 100);
+        if (!c.script) {
+            EXPECT_TRUE(std::holds_alternative<FallbackIgnored>(outcome));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<FallbackScript>(outcome));
+        EXPECT_EQ(std::get<FallbackScript>(outcome).script, *c.script);
+    }
 }
 
 TEST(FallbackResponder, AnswersThroughCallbackScripts) {
