@@ -375,10 +375,11 @@ function cleanup(t, step) {
   steps.push(step);
 }
 
-// Removes a home the application used; WebKit's helper processes may still
-// be writing their caches for a moment after the application has gone.
+// Removes a home the application used. The application's stop has waited
+// for WebKit's helper processes; the retries cover a helper that outlived
+// that wait.
 function removeHome(home) {
-  fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 // One display, server and run of the app (the bench app when `bench`); all

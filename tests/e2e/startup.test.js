@@ -17,7 +17,7 @@ async function withApp(t, { capsule = 'loaded.html', wm = false, env = {}, binar
   h.cleanup(t, () => h.removeHome(home));
   const app = h.launchApp({ display, home, env, binary });
   h.cleanup(t, () => app.stop());
-  return { display, server, app, home };
+  return { display, server, app };
 }
 
 test('the capsule opens centred, 380 x 84, undecorated, and loads the page', h.runs(1), async (t) => {
