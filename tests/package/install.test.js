@@ -134,7 +134,7 @@ test('apt installs the package, the program runs from PATH, and purging it leave
       } finally {
         await app.stop();
         await display.stop();
-        fs.rmSync(home, { recursive: true, force: true });
+        h.removeHome(home);
       }
     } finally {
       // Whatever happened above: purge murmurlet and what its install added,

@@ -162,10 +162,11 @@ test('the unpacked program opens its window and keeps running when its page cann
   h.runs(1), async (t) => {
     const { root } = makePackage();
     const display = await h.startDisplay();
-    t.after(() => display.stop());
+    h.cleanup(t, () => display.stop());
     const home = h.makeHome();
+    h.cleanup(t, () => h.removeHome(home));
     const app = h.launchApp({ display, home, binary: path.join(root, 'usr/bin/murmurlet'), args: [] });
-    t.after(() => app.stop());
+    h.cleanup(t, () => app.stop());
     const id = await h.findWindow(display);
     assert.ok(id);
     // The release page is out of reach here (no network); the load fails and

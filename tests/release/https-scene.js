@@ -59,7 +59,7 @@ const [binary, tlsDir, waitMs] = process.argv.slice(2);
   await display.stop();
   server.closeAllConnections();
   server.close();
-  fs.rmSync(home, { recursive: true, force: true });
+  h.removeHome(home);
   process.stdout.write(JSON.stringify({
     window, running, exit, page: reports.get('https') ?? null, requests, tls,
     stdout: app.stdout, stderr: app.stderr,
